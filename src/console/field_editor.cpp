@@ -1,0 +1,2 @@
+// being written
+#include "console/field_editor.hpp"

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+#include "console/key_source.hpp"
+#include "console/text_screen.hpp"
+
+namespace trevanox {
+
+// Standard input or output is not a terminal, or it could not be set up.
+class TerminalUnavailable : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The terminal went away under the program (hang-up, read error).
+class TerminalLost : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The only code that talks to ncursesw. Construction takes over the
+// terminal (raw keys, no echo, colours); destruction gives it back as the
+// shell had it. SIGTERM, SIGHUP and SIGINT from outside also give it back
+// before the program ends with 128 + the signal's number.
+class Terminal : public KeySource {
+ public:
+  Terminal();  // throws TerminalUnavailable
+  ~Terminal() override;
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  // The model to show; must outlive the Terminal or be detached first.
+  void attach(const TextScreen& screen) { screen_ = &screen; }
+
+  int rows() const;  // the terminal's current height
+
+  // Shows the attached screen (only changed cells), then blocks for a key.
+  // A resize redraws and reads on. Throws TerminalLost when input ends.
+  KeyCode readKey() override;
+  void refresh() override;
+
+ private:
+  void show(bool full);
+  const TextScreen* screen_ = nullptr;
+  struct State;
+  State* state_;
+};
+
+}  // namespace trevanox

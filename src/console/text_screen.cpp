@@ -1,0 +1,75 @@
+#include "console/text_screen.hpp"
+
+#include <algorithm>
+
+namespace trevanox {
+
+TextScreen::TextScreen(std::function<int()> measureRows)
+    : measureRows_(std::move(measureRows)),
+      cells_(static_cast<std::size_t>(kMinRows) * kColumns) {}
+
+void TextScreen::clearScreen() {
+  if (measureRows_) {
+    rowCount_ = std::max(kMinRows, measureRows_());
+  }
+  cells_.assign(static_cast<std::size_t>(rowCount_) * kColumns, Cell{' ', currentAttribute_});
+  cursor_.row = 0;
+  cursor_.column = 0;
+}
+
+void TextScreen::setColor(std::optional<int> foreground, std::optional<int> background) {
+  unsigned a = currentAttribute_;
+  if (foreground) {
+    const unsigned f = static_cast<unsigned>(*foreground) & 0xFF;
+    a = (a & 0x70) | (f & 0x0F) | ((f & 0x10) << 3);
+  }
+  if (background) {
+    const unsigned b = static_cast<unsigned>(*background) & 0x07;
+    a = (a & 0x8F) | (b << 4);
+  }
+  currentAttribute_ = static_cast<CellAttribute>(a);
+}
+
+void TextScreen::printAt(std::string_view text, int row, int column) {
+  printAtAttribute(text, row, column, currentAttribute_);
+}
+
+void TextScreen::printAtAttribute(std::string_view text, int row, int column,
+                                  CellAttribute attribute) {
+  // A text past column 80 goes on in the next row; cells outside the grid
+  // are dropped.
+  long long index = static_cast<long long>(row - 1) * kColumns + (column - 1);
+  const long long size = static_cast<long long>(cells_.size());
+  for (char byte : text) {
+    if (index >= 0 && index < size) {
+      cells_[static_cast<std::size_t>(index)] = Cell{static_cast<std::uint8_t>(byte), attribute};
+    }
+    ++index;
+  }
+}
+
+void TextScreen::locateCursor(int row, int column) {
+  cursor_.row = row - 1;
+  cursor_.column = column - 1;
+}
+
+const Cell& TextScreen::cell(int row, int column) const {
+  static const Cell kOutside{};
+  if (row < 1 || row > rowCount_ || column < 1 || column > kColumns) {
+    return kOutside;
+  }
+  return cells_[static_cast<std::size_t>(row - 1) * kColumns + (column - 1)];
+}
+
+std::string TextScreen::rowText(int row) const { return textAt(row, 1, kColumns); }
+
+std::string TextScreen::textAt(int row, int column, int length) const {
+  std::string out;
+  out.reserve(static_cast<std::size_t>(std::max(length, 0)));
+  for (int i = 0; i < length; ++i) {
+    out.push_back(static_cast<char>(cell(row, column + i).ch));
+  }
+  return out;
+}
+
+}  // namespace trevanox

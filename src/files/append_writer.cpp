@@ -1,0 +1,2 @@
+// being written
+#include "files/append_writer.hpp"

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "files/file_api.hpp"
+#include "files/run_error.hpp"
+
+namespace trevanox {
+
+// Writes the list file through a 4096-byte buffer. The first call creates
+// the named file (emptying an existing one); later calls append; a call
+// with an empty file name writes out the rest and closes. Texts are written
+// whole, whatever their length; interrupted and short writes are retried.
+// The first failure is recorded in the RunError; after a failed write
+// nothing more is written to that file, but it is still closed.
+class AppendWriter {
+ public:
+  static constexpr std::size_t kBufferSize = 4096;
+
+  explicit AppendWriter(RunError& errors, FileApi& files = posixFileApi());
+  ~AppendWriter();  // closes a file left open, writing out its buffer
+  AppendWriter(const AppendWriter&) = delete;
+  AppendWriter& operator=(const AppendWriter&) = delete;
+
+  void appendText(std::string_view fileName, std::string_view first, std::string_view second);
+
+  bool isOpen() const { return fd_ >= 0; }
+
+ private:
+  bool create(std::string_view fileName);
+  void append(std::string_view text);
+  bool writeAll(const char* data, std::size_t length);
+  bool flushBuffer();
+  void finish();
+
+  RunError& errors_;
+  FileApi& files_;
+  int fd_ = -1;
+  bool writeFailed_ = false;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t fillCount_ = 0;
+  std::string path_;
+};
+
+}  // namespace trevanox

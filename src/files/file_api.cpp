@@ -1,0 +1,29 @@
+#include "files/file_api.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace trevanox {
+
+int PosixFileApi::open(const char* path, int flags, mode_t mode) {
+  return ::open(path, flags, mode);
+}
+ssize_t PosixFileApi::read(int fd, void* buffer, std::size_t count) {
+  return ::read(fd, buffer, count);
+}
+ssize_t PosixFileApi::write(int fd, const void* buffer, std::size_t count) {
+  return ::write(fd, buffer, count);
+}
+int PosixFileApi::close(int fd) { return ::close(fd); }
+int PosixFileApi::fstat(int fd, struct stat* info) { return ::fstat(fd, info); }
+int PosixFileApi::fcntl(int fd, int command, int argument) {
+  return ::fcntl(fd, command, argument);
+}
+
+FileApi& posixFileApi() {
+  static PosixFileApi api;
+  return api;
+}
+
+}  // namespace trevanox

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstddef>
+
+namespace trevanox {
+
+// The POSIX calls the file classes make, behind a seam so that tests can
+// refuse an open, fail or shorten a write, and so on. Each returns what the
+// POSIX call returns and leaves errno set on failure.
+class FileApi {
+ public:
+  virtual ~FileApi() = default;
+  virtual int open(const char* path, int flags, mode_t mode) = 0;
+  virtual ssize_t read(int fd, void* buffer, std::size_t count) = 0;
+  virtual ssize_t write(int fd, const void* buffer, std::size_t count) = 0;
+  virtual int close(int fd) = 0;
+  virtual int fstat(int fd, struct stat* info) = 0;
+  virtual int fcntl(int fd, int command, int argument) = 0;
+};
+
+// The real calls.
+class PosixFileApi : public FileApi {
+ public:
+  int open(const char* path, int flags, mode_t mode) override;
+  ssize_t read(int fd, void* buffer, std::size_t count) override;
+  ssize_t write(int fd, const void* buffer, std::size_t count) override;
+  int close(int fd) override;
+  int fstat(int fd, struct stat* info) override;
+  int fcntl(int fd, int command, int argument) override;
+};
+
+// One shared instance: it holds no state.
+FileApi& posixFileApi();
+
+}  // namespace trevanox

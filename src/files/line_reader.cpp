@@ -1,0 +1,2 @@
+// being written
+#include "files/line_reader.hpp"

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
+
+#include "console/key_source.hpp"
+
+namespace trevanox::testing {
+
+// A key source that plays a fixed script. Running out of keys throws, so a
+// flow that waits for more keys than the script has fails its test.
+class ScriptedKeys : public KeySource {
+ public:
+  ScriptedKeys() = default;
+  explicit ScriptedKeys(std::vector<KeyCode> script) : script_(std::move(script)) {}
+
+  // Appends the characters of a text as keys.
+  ScriptedKeys& type(std::string_view text);
+  ScriptedKeys& press(KeyCode key);
+
+  KeyCode readKey() override;
+  void refresh() override { ++refreshCount_; }
+
+  // Called with the index of each key just before it is handed out, so a
+  // test can look at the screen as the user would see it then.
+  std::function<void(std::size_t)> beforeKey;
+
+  std::size_t keysRead() const { return next_; }
+  std::size_t remaining() const { return script_.size() - next_; }
+  int refreshCount() const { return refreshCount_; }
+
+ private:
+  std::vector<KeyCode> script_;
+  std::size_t next_ = 0;
+  int refreshCount_ = 0;
+};
+
+}  // namespace trevanox::testing
