@@ -24,6 +24,12 @@ class FieldEditor {
   bool insertMode() const { return insertMode_; }
 
  private:
+  void repaint(const std::string& text, int row, int column, CellAttribute attribute);
+  // Applies one key other than Enter and Esc; false when the key means
+  // nothing and the field needs no redraw.
+  bool actOn(std::string& text, KeyCode key);
+  void deleteAtCursor(std::string& text) const;
+
   TextScreen& screen_;
   KeySource& keys_;
   std::size_t cursorIndex_ = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -22,7 +23,7 @@ class TerminalLost : public std::runtime_error {
 
 // The only code that talks to ncursesw. Construction takes over the
 // terminal (raw keys, no echo, colours); destruction gives it back as the
-// shell had it. SIGTERM, SIGHUP and SIGINT from outside also give it back
+// shell had it. SIGTERM, SIGHUP, SIGINT and SIGQUIT also give it back
 // before the program ends with 128 + the signal's number.
 class Terminal : public KeySource {
  public:
@@ -42,10 +43,11 @@ class Terminal : public KeySource {
   void refresh() override;
 
  private:
+  struct State;
+
   void show(bool full);
   const TextScreen* screen_ = nullptr;
-  struct State;
-  State* state_;
+  std::unique_ptr<State> state_;  // the curses screen and what was last shown
 };
 
 }  // namespace trevanox

@@ -5,8 +5,7 @@
 namespace trevanox {
 
 TextScreen::TextScreen(std::function<int()> measureRows)
-    : measureRows_(std::move(measureRows)),
-      cells_(static_cast<std::size_t>(kMinRows) * kColumns) {}
+    : measureRows_(std::move(measureRows)), cells_(static_cast<std::size_t>(kMinRows) * kColumns) {}
 
 void TextScreen::clearScreen() {
   if (measureRows_) {
@@ -37,14 +36,17 @@ void TextScreen::printAt(std::string_view text, int row, int column) {
 void TextScreen::printAtAttribute(std::string_view text, int row, int column,
                                   CellAttribute attribute) {
   // A text past column 80 goes on in the next row; cells outside the grid
-  // are dropped.
-  long long index = static_cast<long long>(row - 1) * kColumns + (column - 1);
+  // are dropped. Cells left of column 1 are outside too: they must not land
+  // at the end of the row above.
+  const long long rowStart = static_cast<long long>(row - 1) * kColumns;
+  long long offset = column - 1;
   const long long size = static_cast<long long>(cells_.size());
   for (char byte : text) {
-    if (index >= 0 && index < size) {
+    const long long index = rowStart + offset;
+    if (offset >= 0 && index >= 0 && index < size) {
       cells_[static_cast<std::size_t>(index)] = Cell{static_cast<std::uint8_t>(byte), attribute};
     }
-    ++index;
+    ++offset;
   }
 }
 

@@ -39,7 +39,9 @@ class LineReader {
  private:
   bool open(std::string_view fileName);
   void close();
-  bool fillChunk();  // false at end of file or on a read failure
+  enum class Fill { Data, End, Failed };
+  Fill fillChunk();
+  std::size_t nextLineEnd();
 
   RunError& errors_;
   FileApi& files_;
@@ -47,7 +49,11 @@ class LineReader {
   std::unique_ptr<char[]> buffer_;
   std::size_t chunkLength_ = 0;
   std::size_t scanPos_ = 0;
-  bool skipLf_ = false;       // the last line ended at a CR that closed a chunk
+  // Next CR and LF at or after the position they were searched from, or
+  // chunkLength_ when the chunk holds none; searched again once passed.
+  std::size_t nextCr_ = 0;
+  std::size_t nextLf_ = 0;
+  bool skipLf_ = false;  // the last line ended at a CR that closed a chunk
   bool finalPieceDone_ = false;
   std::string path_;
 };

@@ -22,11 +22,20 @@ class ScriptedKeys : public KeySource {
   ScriptedKeys& press(KeyCode key);
 
   KeyCode readKey() override;
-  void refresh() override { ++refreshCount_; }
+  void refresh() override {
+    ++refreshCount_;
+    if (onRefresh) {
+      onRefresh(refreshCount_);
+    }
+  }
 
   // Called with the index of each key just before it is handed out, so a
   // test can look at the screen as the user would see it then.
   std::function<void(std::size_t)> beforeKey;
+
+  // Called with the count of refreshes so far each time the screen is shown
+  // without a key read.
+  std::function<void(int)> onRefresh;
 
   std::size_t keysRead() const { return next_; }
   std::size_t remaining() const { return script_.size() - next_; }

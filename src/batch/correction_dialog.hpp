@@ -1,0 +1,26 @@
+#pragma once
+
+#include "batch/name_batch.hpp"
+#include "console/key_source.hpp"
+#include "console/text_screen.hpp"
+#include "run/run_state.hpp"
+
+namespace trevanox {
+
+// Shows a flagged name in a field below the conversion screen's lines:
+// Enter keeps the field, a cleared field drops the name, Esc keeps the
+// field and ends correction for the rest of the run.
+class CorrectionDialog : public NameCorrector {
+ public:
+  CorrectionDialog(TextScreen& screen, KeySource& keys, RunState& run)
+      : screen_(screen), keys_(keys), run_(run) {}
+
+  void correctName(NameBatch& batch, std::size_t index) override;
+
+ private:
+  TextScreen& screen_;
+  KeySource& keys_;
+  RunState& run_;
+};
+
+}  // namespace trevanox

@@ -1,0 +1,159 @@
+#include "run/run_driver.hpp"
+
+#include "batch/correction_dialog.hpp"
+#include "batch/name_batch.hpp"
+#include "batch/trim.hpp"
+#include "files/append_writer.hpp"
+#include "files/line_reader.hpp"
+#include "files/same_file.hpp"
+#include "run/companion_handoff.hpp"
+#include "run/conversion.hpp"
+
+namespace trevanox {
+
+namespace {
+constexpr std::size_t kFileNameWidth = 36;
+}
+
+RunDriver::RunDriver(TextScreen& screen, KeySource& keys, FileApi& files)
+    : screen_(screen), keys_(keys), files_(files), editor_(screen, keys) {}
+
+KeyCode RunDriver::waitKey() {
+  run_.escFlag = false;
+  run_.lastKey = keys_.readKey();
+  run_.escFlag = run_.lastKey == keys::kEsc;
+  return run_.lastKey;
+}
+
+std::optional<std::string> RunDriver::promptFileName() {
+  // Enter and Esc both accept the field.
+  std::string field(kFileNameWidth, ' ');
+  editor_.editField(field, 5, 44, colors::kField);
+  const std::string_view name = trimTrailingBlanks(field);
+  if (name.empty()) {
+    return std::nullopt;
+  }
+  return std::string(name);
+}
+
+RunDriver::Next RunDriver::dialogue() {
+  screen_.setColor(7, 0);
+  screen_.clearScreen();
+  screen_.printAt(kTitle, 2, 30);
+  screen_.printAt(kCreditNotice, 24, 20);
+  screen_.printAt("Enter [path]FileName of your name list:  ", 5, 1);
+  auto report = promptFileName();
+  if (!report) {
+    return Next::Exit;
+  }
+  run_.inputName = *report;
+
+  screen_.clearScreen();
+  screen_.printAt("Save your converted file as NAMCODE.NMF? (Y/n)", 5, 15);
+  waitKey();
+  if (run_.lastKey == 'N' || run_.lastKey == 'n') {
+    screen_.clearScreen();
+    screen_.printAt("Enter output filename:  ", 5, 20);
+    auto list = promptFileName();
+    if (!list) {
+      return Next::Exit;
+    }
+    run_.outputName = *list;
+  } else {
+    run_.outputName = kDefaultListName;
+  }
+
+  // Never let the list overwrite the report.
+  if (namesSameFile(run_.outputName, run_.inputName)) {
+    return Next::Restart;
+  }
+
+  screen_.clearScreen();
+  screen_.printAt("Choose the Genealogy Program used to generate your namelist:", 5, 10);
+  screen_.printAt("1.  Family Roots (Quinsept)", 8, 10);
+  screen_.printAt("2.  PAF", 10, 10);
+  screen_.printAt("press <Esc> to Quit", 24, 20);
+  waitKey();
+  if (run_.escFlag) {
+    return Next::Exit;
+  }
+  run_.formatKey = run_.lastKey;
+  if (run_.formatKey == kFamilyRootsKey) {
+    run_.formatName = "Family Roots";
+  } else if (run_.formatKey == kPafKey) {
+    run_.formatName = "PAF";
+  }
+
+  screen_.clearScreen();
+  screen_.printAt("Want to edit names which may not be ready for NAMCODE (y/N)?", 5, 5);
+  screen_.printAt("TREVANOX will stop and let you edit any names which are found to contain", 7, 5);
+  screen_.printAt("the following items which aren't used to compute NAMCODE codes:", 8, 5);
+  screen_.printAt("a.  Spaces between characters", 10, 10);
+  screen_.printAt("b.  Parenthesis ()", 11, 10);
+  screen_.printAt("c.  Question mark(s) (?)", 12, 10);
+  screen_.printAt("d.  Caret (^ - used for footnotes in Family Roots)", 13, 10);
+  screen_.printAt("e.  Jr/Sr", 14, 10);
+  screen_.printAt("f.  Slant (/)", 15, 10);
+  waitKey();
+  if (run_.escFlag) {
+    return Next::Exit;
+  }
+  run_.editMode = run_.lastKey == 'Y' || run_.lastKey == 'y';
+  return Next::Convert;
+}
+
+void RunDriver::convert() {
+  screen_.clearScreen();
+  screen_.setColor(23, 0);
+  screen_.printAt("Standby...", 5, 12);
+  screen_.setColor(7, 0);
+  screen_.printAt("converting " + run_.inputName + " data from " + run_.formatName + " format to", 7,
+                  10);
+  screen_.printAt("NAMCODE readable list as " + run_.outputName, 9, 10);
+  keys_.refresh();
+
+  LineReader reader(error_, files_);
+  AppendWriter writer(error_, files_);
+  CorrectionDialog dialog(screen_, keys_, run_);
+  NameBatch batch(run_, writer, &dialog);
+  convertReport(run_, reader, batch);
+}
+
+void RunDriver::showFailure() {
+  const std::string blank(67, ' ');
+  for (int row = 11; row <= 18; ++row) {
+    screen_.printAt(blank, row, 10);
+  }
+  screen_.printAt(error_.message(), 11, 10);
+  screen_.printAt("Press any key to end.", 13, 10);
+  waitKey();
+}
+
+RunOutcome RunDriver::run() {
+  RunOutcome outcome;
+  run_.savedCursor = screen_.saveCursor();
+  screen_.hideCursor();
+
+  Next next = Next::Restart;
+  while (next == Next::Restart) {
+    next = dialogue();
+  }
+  if (next == Next::Convert) {
+    convert();
+    if (error_.failed()) {
+      showFailure();
+      outcome.exitStatus = 1;
+    } else if (run_.outputWritten) {
+      CompanionHandoff handoff(screen_, [this] { return waitKey(); });
+      outcome.keystrokes = handoff.offerCompanionStart();
+    }
+  }
+
+  screen_.restoreCursor(run_.savedCursor);
+  screen_.showCursor();
+  screen_.clearScreen();
+  keys_.refresh();
+  return outcome;
+}
+
+}  // namespace trevanox

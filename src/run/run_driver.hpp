@@ -1,0 +1,55 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "console/field_editor.hpp"
+#include "console/key_source.hpp"
+#include "console/text_screen.hpp"
+#include "files/file_api.hpp"
+#include "files/run_error.hpp"
+#include "run/run_state.hpp"
+
+namespace trevanox {
+
+inline constexpr std::string_view kTitle = "T R E V A N O X  1.02";
+inline constexpr std::string_view kCreditNotice = "Name list converter for NAMCODE";
+inline constexpr std::string_view kDefaultListName = "NAMCODE.NMF";
+
+struct RunOutcome {
+  int exitStatus = 0;
+  // Keystrokes to leave as typed input once the terminal is given back.
+  std::optional<std::string> keystrokes;
+};
+
+// One run: the dialogue, the conversion and the completion stage, always
+// ending with the cursor as found, shown, and the screen cleared.
+class RunDriver {
+ public:
+  RunDriver(TextScreen& screen, KeySource& keys, FileApi& files = posixFileApi());
+
+  RunOutcome run();
+
+  // Blocks for one key and keeps it as the run's last key.
+  KeyCode waitKey();
+
+  const RunState& state() const { return run_; }
+  const RunError& error() const { return error_; }
+
+ private:
+  enum class Next { Restart, Convert, Exit };
+
+  Next dialogue();
+  std::optional<std::string> promptFileName();
+  void convert();
+  void showFailure();
+
+  TextScreen& screen_;
+  KeySource& keys_;
+  FileApi& files_;
+  FieldEditor editor_;
+  RunState run_;
+  RunError error_;
+};
+
+}  // namespace trevanox

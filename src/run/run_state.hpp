@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+
+#include "console/keys.hpp"
+#include "console/text_screen.hpp"
+
+namespace trevanox {
+
+// The variables of one run, owned by the run driver and lent by reference
+// to the parts that read or set them.
+struct RunState {
+  CursorState savedCursor;
+  std::string inputName;   // report file name as typed, trailing blanks removed
+  std::string outputName;  // list file name
+  KeyCode lastKey = keys::kNone;
+  bool escFlag = false;
+  KeyCode formatKey = keys::kNone;
+  std::string formatName;
+  bool editMode = false;
+  bool outputWritten = false;  // set by the first flush of the batch
+  std::string lineEnd = "\r\n";
+};
+
+}  // namespace trevanox

@@ -1,0 +1,105 @@
+#include "batch/correction_dialog.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/scripted_keys.hpp"
+#include "support/temp_dir.hpp"
+
+namespace trevanox {
+namespace {
+
+using testing::ScriptedKeys;
+
+class CorrectionDialogTest : public ::testing::Test {
+ protected:
+  CorrectionDialogTest() {
+    run.outputName = dir.file("LIST");
+    run.editMode = true;
+  }
+  // Runs the dialog on the given names with the given keys; returns the
+  // names left in the batch.
+  std::vector<std::string> correct(std::vector<std::string> names, std::size_t index) {
+    for (const auto& n : names) batch.addName(n);
+    dialog.correctName(batch, index);
+    std::vector<std::string> left;
+    for (std::size_t i = 1; i <= batch.count(); ++i) left.push_back(batch.name(i));
+    return left;
+  }
+
+  testing::TempDir dir;
+  TextScreen screen;
+  ScriptedKeys keys;
+  RunState run;
+  RunError error;
+  AppendWriter writer{error};
+  NameBatch batch{run, writer};
+  CorrectionDialog dialog{screen, keys, run};
+};
+
+TEST_F(CorrectionDialogTest, ShowsTheInstructionsAndTheNameWithTwoExtraCells) {
+  keys.press(keys::kEnter);
+  keys.beforeKey = [this](std::size_t) {
+    EXPECT_EQ(screen.textAt(12, 10, 12), "Editing key:");
+    EXPECT_EQ(screen.textAt(14, 10, 57), "Use Left/Right arrows, Home, End, Ins, and Delete to edit");
+    EXPECT_EQ(screen.textAt(16, 10, 67),
+              "Press <ENTER> to accept name as shown, <ESC> to terminate Edit mode");
+    EXPECT_EQ(screen.textAt(18, 15, 13), "Correcting:  ");
+    EXPECT_EQ(screen.textAt(18, 28, 10), "SMITH JR  ");
+    for (int c = 28; c < 38; ++c) EXPECT_EQ(screen.cell(18, c).attribute, colors::kField);
+    EXPECT_EQ(screen.cell(18, 38).attribute, colors::kNormal);
+    EXPECT_EQ(screen.cursor().row, 17);
+    EXPECT_EQ(screen.cursor().column, 27);
+  };
+  EXPECT_EQ(correct({"SMITH JR"}, 1), std::vector<std::string>{"SMITH JR"});
+  // The correcting line is wiped, the help lines stay.
+  EXPECT_EQ(screen.textAt(18, 15, 53), std::string(53, ' '));
+  EXPECT_EQ(screen.textAt(12, 10, 12), "Editing key:");
+  EXPECT_TRUE(run.editMode);
+}
+
+TEST_F(CorrectionDialogTest, KeysDecideWhatBecomesOfTheName) {
+  struct Case {
+    std::string name;
+    std::vector<KeyCode> keys;
+    std::vector<std::string> left;
+    bool editModeAfter;
+  };
+  const KeyCode del = keys::kDel;
+  const std::vector<Case> cases = {
+      // Enter at once: the name stays, its own trailing blanks go.
+      {"SMITH   ", {keys::kEnter}, {"SMITH", "B"}, true},
+      // Removing the space with Del.
+      {"VAN DYKE", {keys::kRight, keys::kRight, keys::kRight, del, keys::kEnter}, {"VANDYKE", "B"}, true},
+      // A cleared field drops the name; the last name takes its place.
+      {"A B", {del, del, del, keys::kEnter}, {"B"}, true},
+      // Typing over the name and Esc keeps the text and ends correction.
+      {"X Y", {'Z', 'Z', 'Z', keys::kEsc}, {"ZZZ", "B"}, false},
+      // The two extra cells take two more characters, no more.
+      {"AB C", {keys::kEnd, '1', '2', '3', keys::kEnter}, {"AB C13", "B"}, true},
+      // Leading blanks stay.
+      {" LEAD", {keys::kEnter}, {" LEAD", "B"}, true},
+  };
+  for (const auto& c : cases) {
+    ScriptedKeys script(c.keys);
+    RunState state;
+    state.outputName = dir.file("LIST");
+    state.editMode = true;
+    NameBatch b(state, writer);
+    b.addName(c.name);
+    b.addName("B");
+    TextScreen s;
+    CorrectionDialog d(s, script, state);
+    d.correctName(b, 1);
+    std::vector<std::string> left;
+    for (std::size_t i = 1; i <= b.count(); ++i) left.push_back(b.name(i));
+    EXPECT_EQ(left, c.left) << c.name;
+    EXPECT_EQ(state.editMode, c.editModeAfter) << c.name;
+    EXPECT_EQ(script.remaining(), 0u) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace trevanox

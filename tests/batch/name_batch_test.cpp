@@ -1,0 +1,173 @@
+#include "batch/name_batch.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "batch/marker_table.hpp"
+#include "support/temp_dir.hpp"
+
+namespace trevanox {
+namespace {
+
+using testing::readFile;
+using testing::TempDir;
+
+// A corrector that records what it was shown and acts as a test tells it.
+class RecordingCorrector : public NameCorrector {
+ public:
+  std::vector<std::string> seen;
+  std::function<void(NameBatch&, std::size_t)> action;
+  void correctName(NameBatch& batch, std::size_t index) override {
+    seen.push_back(batch.name(index));
+    if (action) {
+      action(batch, index);
+    }
+  }
+};
+
+class NameBatchTest : public ::testing::Test {
+ protected:
+  NameBatchTest() { run.outputName = dir.file("NAMCODE.NMF"); }
+
+  std::string list() const { return readFile(run.outputName); }
+
+  TempDir dir;
+  RunState run;
+  RunError error;
+  AppendWriter writer{error};
+  RecordingCorrector corrector;
+  NameBatch batch{run, writer, &corrector};
+};
+
+std::string listOf(const std::vector<std::string>& names) {
+  std::string out;
+  for (const auto& n : names) {
+    out += n + "\r\n";
+  }
+  return out;
+}
+
+TEST(MarkerTableTest, FindsTheFirstMarkerInTableOrder) {
+  struct Case {
+    std::string_view name;
+    std::optional<std::size_t> marker;
+  };
+  const Case cases[] = {
+      {"SMITH", std::nullopt},
+      {"SMITH JR", 0},         // the space, not the capital JR
+      {"O'Brien (Mary)", 0},   // space comes before "(" in the table
+      {"Brown(Ann)", 1},
+      {"Who?", 2},
+      {"Jones^1", 3},
+      {"Lee/Li", 4},
+      {"SmithJr", 5},
+      {"Srinivasan", 6},       // "Sr" inside a longer word
+      {"SR", std::nullopt},    // case-sensitive
+      {"JR", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(MarkerTable::firstMarker(c.name), c.marker) << c.name;
+  }
+}
+
+TEST_F(NameBatchTest, ThousandNamesFlushOnceAndCloseOnlyClosesTheFile) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 1000; ++i) {
+    names.push_back("N" + std::to_string(i));
+    batch.addName(names.back());
+  }
+  EXPECT_EQ(batch.count(), 0u);
+  EXPECT_TRUE(run.outputWritten);
+  batch.closeBatch();
+  EXPECT_EQ(list(), listOf(names));
+  EXPECT_FALSE(error.failed());
+}
+
+TEST_F(NameBatchTest, CorrectionOfThe1001stNameComesAfterTheFirstThousandAreWritten) {
+  run.editMode = true;
+  std::string listWhenAsked;
+  corrector.action = [&](NameBatch&, std::size_t) { listWhenAsked = list(); };
+  std::vector<std::string> names;
+  for (int i = 0; i < 1000; ++i) {
+    names.push_back("N" + std::to_string(i));
+    batch.addName(names.back());
+  }
+  batch.addName("LAST NAME");
+  batch.closeBatch();
+
+  ASSERT_EQ(corrector.seen, std::vector<std::string>{"LAST NAME"});
+  // While the user is asked, the first thousand are already in the file.
+  EXPECT_EQ(listWhenAsked, listOf(names));
+  names.push_back("LAST NAME");
+  EXPECT_EQ(list(), listOf(names));
+}
+
+TEST_F(NameBatchTest, RemovingTheThirdOfFiveMovesTheLastIntoItsPlaceAndScreensItNext) {
+  run.editMode = true;
+  corrector.action = [](NameBatch& b, std::size_t index) {
+    if (b.name(index) == "C X") {
+      b.removeName(index);
+    }
+  };
+  for (const char* n : {"A X", "B X", "C X", "D X", "E X"}) {
+    batch.addName(n);
+  }
+  batch.closeBatch();
+  EXPECT_EQ(corrector.seen, (std::vector<std::string>{"A X", "B X", "C X", "E X", "D X"}));
+  EXPECT_EQ(list(), listOf({"A X", "B X", "E X", "D X"}));
+}
+
+TEST_F(NameBatchTest, EachFlaggedNameStopsOnceAndUnflaggedNamesNever) {
+  run.editMode = true;
+  for (const char* n : {"O'Brien (Mary)", "SMITH", "Srinivasan", "SMITH JR", "JONES"}) {
+    batch.addName(n);
+  }
+  batch.closeBatch();
+  EXPECT_EQ(corrector.seen, (std::vector<std::string>{"O'Brien (Mary)", "Srinivasan", "SMITH JR"}));
+}
+
+TEST_F(NameBatchTest, EndingCorrectionStopsScreeningButEveryNameIsWritten) {
+  run.editMode = true;
+  corrector.action = [this](NameBatch& b, std::size_t index) {
+    b.setName(index, "FIXED");
+    run.editMode = false;
+  };
+  std::vector<std::string> names;
+  for (int i = 0; i < 1500; ++i) {
+    names.push_back("NAME " + std::to_string(i));
+    batch.addName(names.back());
+  }
+  batch.closeBatch();
+  EXPECT_EQ(corrector.seen.size(), 1u);
+  names[0] = "FIXED";
+  EXPECT_EQ(list(), listOf(names));
+}
+
+TEST_F(NameBatchTest, WithoutEditModeNothingIsScreened) {
+  batch.addName("SMITH JR");
+  batch.closeBatch();
+  EXPECT_TRUE(corrector.seen.empty());
+  EXPECT_EQ(list(), "SMITH JR\r\n");
+}
+
+TEST_F(NameBatchTest, NoNamesCreateNoFileAndLeaveAnExistingOneUntouched) {
+  dir.write("NAMCODE.NMF", "old list\r\n");
+  batch.closeBatch();
+  EXPECT_FALSE(run.outputWritten);
+  EXPECT_EQ(list(), "old list\r\n");
+  EXPECT_FALSE(error.failed());
+}
+
+TEST_F(NameBatchTest, NamesAreWrittenAsTheyStandWhateverTheirLength) {
+  const std::string longName(70000, 'x');  // more than the old text storage held
+  batch.addName("  padded  ");
+  batch.addName(longName);
+  batch.closeBatch();
+  EXPECT_EQ(list(), "  padded  \r\n" + longName + "\r\n");
+}
+
+}  // namespace
+}  // namespace trevanox

@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "readers/family_roots_reader.hpp"
+#include "readers/paf_reader.hpp"
+#include "support/temp_dir.hpp"
+
+namespace trevanox {
+namespace {
+
+using testing::readFile;
+using testing::TempDir;
+
+TEST(FamilyRootsNameTest, TakesTheTextFromColumnEightToTheFirstComma) {
+  struct Case {
+    std::string_view line;
+    std::string_view name;
+  };
+  const Case cases[] = {
+      {"  123  SMITH, John", "SMITH"},
+      {"1234567SMITH, John, Jr", "SMITH"},
+      {"1234567JONES   , Mary", "JONES   "},    // blanks before the comma stay
+      {"1234567, nothing", ""},                 // comma is the 8th character
+      {"12,4567REST, of it", "REST, of it"},    // comma in the skipped columns
+      {"123456,", ""},                          // shorter than 8 characters
+      {"1234567", ""},
+      {"1234567NO COMMA HERE", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(familyRootsName(c.line), c.name) << c.line;
+  }
+}
+
+TEST(PafNameTest, EndsAtTheFirstTwoSpaces) {
+  struct Case {
+    std::string_view trimmed;
+    std::string_view name;
+  };
+  const Case cases[] = {
+      {"SMITH, John Henry  1850  Ohio", "SMITH, John Henry"},
+      {"JONES, Mary", "JONES, Mary"},
+      {"BROWN ", "BROWN "},  // a single trailing space stays
+      {"LEE  ", "LEE"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(pafName(c.trimmed), c.name) << c.trimmed;
+  }
+}
+
+class ReaderFixture : public ::testing::Test {
+ protected:
+  ReaderFixture() { run.outputName = dir.file("NAMCODE.NMF"); }
+
+  // Converts a report through the real reader, batch and writer and
+  // returns the list file (empty when none was made).
+  std::string convert(std::string_view report, bool paf) {
+    const std::string path = dir.write("report.txt", report);
+    {
+      LineReader reader(error);
+      AppendWriter writer(error);
+      NameBatch batch(run, writer);
+      if (paf) {
+        PafReader(reader, path).readPaf(batch);
+      } else {
+        readFamilyRoots(reader, path, batch);
+      }
+      batch.closeBatch();
+    }
+    return testing::fileExists(run.outputName) ? readFile(run.outputName) : std::string();
+  }
+
+  TempDir dir;
+  RunState run;
+  RunError error;
+};
+
+TEST_F(ReaderFixture, FamilyRootsReportGivesItsNamesInOrder) {
+  const std::string report =
+      "FAMILY ROOTS NAME LIST\r\n"
+      "\r\n"
+      "    1  SMITH, John                 1850\r\n"
+      "    2  O'BRIEN (Mary), Ann\r\n"
+      "   10  VAN DYKE   , Peter\r\n"
+      "  page 2 of 3\r\n"
+      "  100  JONES^1, Ed\r\n"
+      "  101  LAST, Without line end";
+  EXPECT_EQ(convert(report, false),
+            "SMITH\r\nO'BRIEN (Mary)\r\nVAN DYKE   \r\nJONES^1\r\nLAST\r\n");
+  EXPECT_FALSE(error.failed());
+}
+
+TEST_F(ReaderFixture, FamilyRootsReportWithUnixOrOldMacLineEndsReadsTheSame) {
+  for (const char* end : {"\n", "\r"}) {
+    const std::string report = std::string("    1  SMITH, J") + end + "    2  BROWN, K" + end;
+    EXPECT_EQ(convert(report, false), "SMITH\r\nBROWN\r\n") << static_cast<int>(end[0]);
+  }
+}
+
+TEST_F(ReaderFixture, PafReportSkipsLeadInAndDashBlocksAndStopsAtTheEndLine) {
+  const std::string report =
+      "PAF NAME LIST\r\n"
+      "Name                      Born\r\n"
+      "------------------------  ----\r\n"
+      "SMITH, John Henry         1850\r\n"
+      "  JONES, Mary  1851\r\n"
+      "   -------- page 2 --------\r\n"
+      "Name                      Born\r\n"
+      "   - indented dash does not close\r\n"
+      "--------------------------------\r\n"
+      "BROWN, Ann\r\n"
+      "WHITE \r\n"
+      "\r\n"
+      "AFTER, The End  1900\r\n";
+  EXPECT_EQ(convert(report, true), "SMITH, John Henry\r\nJONES, Mary\r\nBROWN, Ann\r\nWHITE \r\n");
+}
+
+TEST_F(ReaderFixture, PafEndsNormallyWithoutDashLineOrInsideAnOpenBlock) {
+  EXPECT_EQ(convert("SMITH, John  1850\r\nJONES  1851\r\n", true), "");
+  EXPECT_FALSE(testing::fileExists(run.outputName));
+  EXPECT_EQ(convert("----\r\nSMITH  1\r\n  ---- open\r\nNEVER  2\r\n", true), "SMITH\r\n");
+  EXPECT_FALSE(error.failed());
+}
+
+TEST_F(ReaderFixture, MissingReportGivesNoNamesAndRecordsWhy) {
+  LineReader reader(error);
+  AppendWriter writer(error);
+  NameBatch batch(run, writer);
+  readFamilyRoots(reader, dir.file("missing.txt"), batch);
+  batch.closeBatch();
+  EXPECT_FALSE(run.outputWritten);
+  EXPECT_FALSE(testing::fileExists(run.outputName));
+  EXPECT_EQ(error.code(), ENOENT);
+  EXPECT_NE(error.message().find("missing.txt"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace trevanox

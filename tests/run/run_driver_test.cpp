@@ -1,0 +1,278 @@
+#include "run/run_driver.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/scripted_keys.hpp"
+#include "support/temp_dir.hpp"
+
+namespace trevanox {
+namespace {
+
+using testing::fileExists;
+using testing::readFile;
+using testing::ScriptedKeys;
+
+// The text at a 1-based position, as long as the expected text.
+#define EXPECT_TEXT(screen, row, column, text) \
+  EXPECT_EQ((screen).textAt(row, column, static_cast<int>(std::string_view(text).size())), text)
+
+const std::string kReport =
+    "    1  SMITH, John\r\n"
+    "    2  VAN DYKE, Peter\r\n"
+    "    3  JONES, Mary\r\n";
+
+// Runs the driver in a fresh working directory, capturing the screen at
+// every key read.
+class RunDriverTest : public ::testing::Test {
+ protected:
+  RunDriverTest() : previous_(std::filesystem::current_path()) {
+    std::filesystem::current_path(dir.path());
+    dir.write("report.txt", kReport);
+    keys.beforeKey = [this](std::size_t i) { shots[i] = Shot{screen.rowText(5), screen}; };
+  }
+  ~RunDriverTest() override { std::filesystem::current_path(previous_); }
+
+  RunOutcome runWith() {
+    RunDriver driver(screen, keys);
+    RunOutcome outcome = driver.run();
+    state = driver.state();
+    EXPECT_EQ(keys.remaining(), 0u) << "the run ended before the script did";
+    return outcome;
+  }
+
+  struct Shot {
+    std::string row5;
+    TextScreen screen;
+  };
+
+  testing::TempDir dir;
+  TextScreen screen;
+  ScriptedKeys keys;
+  std::map<std::size_t, Shot> shots;
+  RunState state;
+
+ private:
+  std::filesystem::path previous_;
+};
+
+TEST_F(RunDriverTest, TitleScreenShowsItsTextsAndTheEmptyField) {
+  keys.press(keys::kEnter);
+  const RunOutcome outcome = runWith();
+  const TextScreen& title = shots.at(0).screen;
+  EXPECT_TEXT(title, 2, 30, "T R E V A N O X  1.02");
+  EXPECT_TEXT(title, 5, 1, "Enter [path]FileName of your name list:  ");
+  EXPECT_NE(title.cell(24, 20).ch, ' ');
+  EXPECT_LE(std::string(kCreditNotice).size(), 40u);
+  for (int c = 44; c <= 79; ++c) {
+    EXPECT_EQ(title.cell(5, c).attribute, colors::kField) << c;
+    EXPECT_EQ(title.cell(5, c).ch, ' ');
+  }
+  EXPECT_EQ(title.cell(5, 80).attribute, colors::kNormal);
+  EXPECT_EQ(title.cell(2, 30).attribute, colors::kNormal);
+  EXPECT_TRUE(title.cursor().visible);
+  EXPECT_EQ(title.cursor().row, 4);
+  EXPECT_EQ(title.cursor().column, 43);
+
+  // An empty report name ends at once: cursor as found, shown, screen clear.
+  EXPECT_EQ(outcome.exitStatus, 0);
+  EXPECT_FALSE(outcome.keystrokes);
+  EXPECT_EQ(screen.cursor(), (CursorState{0, 0, CursorShape::Terminal, true}));
+  EXPECT_EQ(screen.rowText(2), std::string(80, ' '));
+}
+
+TEST_F(RunDriverTest, DialogueChoicesFillTheRunVariables) {
+  struct Case {
+    std::string name;
+    std::vector<KeyCode> keys;
+    std::string output;
+    std::string formatName;
+    bool editMode;
+  };
+  auto typed = [](std::string_view s) {
+    std::vector<KeyCode> k(s.begin(), s.end());
+    return k;
+  };
+  auto join = [](std::vector<std::vector<KeyCode>> parts) {
+    std::vector<KeyCode> all;
+    for (auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+  };
+  const std::vector<KeyCode> enter{keys::kEnter}, esc{keys::kEsc};
+  const std::vector<Case> cases = {
+      // Esc in the name field accepts it; Esc at the save question takes the default.
+      {"esc accepts", join({typed("report.txt"), esc, esc, {'2'}, {'y'}}), "NAMCODE.NMF", "PAF", true},
+      {"n asks for a name", join({typed("report.txt"), enter, {'n'}, typed("out.lst"), enter, {'1'}, {'Y'}, enter, {'n'}}),
+       "out.lst", "Family Roots", true},
+      {"N asks too", join({typed("report.txt"), enter, {'N'}, typed("Out.Lst"), enter, {'1'}, enter, {'n'}}),
+       "Out.Lst", "Family Roots", false},
+      {"other format key", join({typed("report.txt"), enter, {'y'}, {'7'}, {'n'}}), "NAMCODE.NMF", "", false},
+  };
+  for (const auto& c : cases) {
+    ScriptedKeys script(c.keys);
+    TextScreen s;
+    RunDriver driver(s, script);
+    const RunOutcome outcome = driver.run();
+    EXPECT_EQ(driver.state().inputName, "report.txt") << c.name;
+    EXPECT_EQ(driver.state().outputName, c.output) << c.name;
+    EXPECT_EQ(driver.state().formatName, c.formatName) << c.name;
+    EXPECT_EQ(driver.state().editMode, c.editMode) << c.name;
+    EXPECT_EQ(outcome.exitStatus, 0) << c.name;
+    EXPECT_EQ(script.remaining(), 0u) << c.name;
+  }
+}
+
+TEST_F(RunDriverTest, EscAtTheFormatMenuOrEditQuestionEndsTheRun) {
+  for (const std::vector<KeyCode>& script :
+       {std::vector<KeyCode>{'r', keys::kEnter, keys::kEnter, keys::kEsc},
+        std::vector<KeyCode>{'r', keys::kEnter, keys::kEnter, '1', keys::kEsc}}) {
+    ScriptedKeys k(script);
+    TextScreen s;
+    RunDriver driver(s, k);
+    const RunOutcome outcome = driver.run();
+    EXPECT_EQ(outcome.exitStatus, 0);
+    EXPECT_FALSE(outcome.keystrokes);
+    EXPECT_EQ(k.remaining(), 0u);
+    EXPECT_FALSE(fileExists(dir.file("NAMCODE.NMF")));
+  }
+}
+
+TEST_F(RunDriverTest, ScreensOfTheDialogueStandWhereTheyBelong) {
+  keys.type("report.txt").press(keys::kEnter).press(keys::kEnter).press('1').press('n').press('n');
+  runWith();
+  EXPECT_TEXT(shots.at(11).screen, 5, 15, "Save your converted file as NAMCODE.NMF? (Y/n)");
+  const TextScreen& menu = shots.at(12).screen;
+  EXPECT_TEXT(menu, 5, 10, "Choose the Genealogy Program used to generate your namelist:");
+  EXPECT_TEXT(menu, 8, 10, "1.  Family Roots (Quinsept)");
+  EXPECT_TEXT(menu, 10, 10, "2.  PAF");
+  EXPECT_TEXT(menu, 24, 20, "press <Esc> to Quit");
+  const TextScreen& edit = shots.at(13).screen;
+  EXPECT_TEXT(edit, 5, 5, "Want to edit names which may not be ready for NAMCODE (y/N)?");
+  EXPECT_TEXT(edit, 7, 5, "TREVANOX will stop and let you edit any names which are found to contain");
+  EXPECT_TEXT(edit, 8, 5, "the following items which aren't used to compute NAMCODE codes:");
+  const std::vector<std::string> items = {"a.  Spaces between characters", "b.  Parenthesis ()",
+                                          "c.  Question mark(s) (?)",
+                                          "d.  Caret (^ - used for footnotes in Family Roots)",
+                                          "e.  Jr/Sr", "f.  Slant (/)"};
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    EXPECT_EQ(edit.textAt(10 + static_cast<int>(i), 10, static_cast<int>(items[i].size())), items[i]);
+  }
+  // The conversion screen is still up at the completion prompt.
+  const TextScreen& done = shots.at(14).screen;
+  EXPECT_TEXT(done, 5, 12, "Standby...");
+  EXPECT_EQ(done.cell(5, 12).attribute, colors::kBlinking);
+  EXPECT_TEXT(done, 7, 10, "converting report.txt data from Family Roots format to");
+  EXPECT_TEXT(done, 9, 10, "NAMCODE readable list as NAMCODE.NMF");
+  EXPECT_TEXT(done, 11, 15, "Finished...want to start NAMCODE (Y/n)?");
+  EXPECT_EQ(readFile(dir.file("NAMCODE.NMF")), "SMITH\r\nVAN DYKE\r\nJONES\r\n");
+}
+
+TEST_F(RunDriverTest, ListNamingTheReportGoesBackToTheTitleScreen) {
+  // Same name, then the same file by another name, then a different file.
+  keys.type("report.txt").press(keys::kEnter).press('n').type("report.txt").press(keys::kEnter);
+  keys.type("report.txt").press(keys::kEnter).press('n').type("./report.txt").press(keys::kEnter);
+  keys.type("report.txt").press(keys::kEnter).press('n').type("list.txt").press(keys::kEnter);
+  keys.press(keys::kEsc);
+  const std::size_t restart1 = 10 + 1 + 1 + 10 + 1, restart2 = restart1 + 10 + 1 + 1 + 12 + 1;
+  runWith();
+  EXPECT_EQ(shots.at(restart1).screen.textAt(2, 30, 21), "T R E V A N O X  1.02");
+  EXPECT_EQ(shots.at(restart2).screen.textAt(2, 30, 21), "T R E V A N O X  1.02");
+  EXPECT_EQ(readFile(dir.file("report.txt")), kReport);
+  EXPECT_EQ(state.outputName, "list.txt");
+  // Restarts keep the cursor found at start: hidden once, restored once.
+  EXPECT_TRUE(screen.cursor().visible);
+}
+
+TEST_F(RunDriverTest, NamesAreUsedAsTypedWithTrailingBlanksRemoved) {
+  dir.write("Report.TXT", "    1  CASE, Kept\r\n");
+  keys.type("Report.TXT  ").press(keys::kEnter).press('n').type(" spaced list  ").press(keys::kEnter);
+  keys.press('1').press('n').press('n');
+  runWith();
+  EXPECT_EQ(state.inputName, "Report.TXT");
+  EXPECT_EQ(state.outputName, " spaced list");
+  EXPECT_EQ(readFile(dir.file(" spaced list")), "CASE\r\n");
+}
+
+TEST_F(RunDriverTest, CompletionAnswerDecidesTheHandoffAndTheFinalColour) {
+  struct Case {
+    KeyCode answer;
+    bool queued;
+  };
+  const Case cases[] = {{'n', false}, {'N', false}, {'Y', true}, {'y', true},
+                        {keys::kEnter, true}, {keys::kEsc, true}, {' ', true},
+                        {keys::kUp, true}, {keys::kF1, true}};
+  for (const auto& c : cases) {
+    ScriptedKeys k;
+    k.type("report.txt").press(keys::kEnter).press(keys::kEnter).press('1').press('n').press(c.answer);
+    TextScreen s;
+    RunDriver driver(s, k);
+    const RunOutcome outcome = driver.run();
+    EXPECT_EQ(outcome.keystrokes.has_value(), c.queued) << c.answer;
+    if (c.queued) {
+      EXPECT_EQ(*outcome.keystrokes, "NAMCODE\r");
+    }
+    // The closing clear is black on black after an acceptance.
+    EXPECT_EQ(s.cell(1, 1).attribute, c.queued ? 0 : colors::kNormal) << c.answer;
+    EXPECT_EQ(outcome.exitStatus, 0);
+  }
+}
+
+TEST_F(RunDriverTest, NothingWrittenMeansNoCompletionPrompt) {
+  dir.write("empty.txt", "");
+  dir.write("NAMCODE.NMF", "kept");
+  // An empty report, and a report with no format chosen.
+  keys.type("empty.txt").press(keys::kEnter).press(keys::kEnter).press('1').press('n');
+  runWith();
+  EXPECT_EQ(readFile(dir.file("NAMCODE.NMF")), "kept");
+
+  ScriptedKeys k;
+  k.type("report.txt").press(keys::kEnter).press(keys::kEnter).press('x').press('n');
+  TextScreen s;
+  k.onRefresh = [&](int shown) {
+    if (shown == 1) {
+      EXPECT_TEXT(s, 7, 10, "converting report.txt data from  format to");
+    }
+  };
+  RunDriver driver(s, k);
+  EXPECT_FALSE(driver.run().keystrokes);
+  EXPECT_EQ(k.remaining(), 0u);
+  EXPECT_EQ(readFile(dir.file("NAMCODE.NMF")), "kept");
+}
+
+TEST_F(RunDriverTest, FileFailuresAreShownAndEndWithStatusOne) {
+  struct Case {
+    std::string report;
+    std::string list;
+    std::string message;
+  };
+  std::filesystem::create_directory(dir.file("adir"));
+  const Case cases[] = {
+      {"missing.txt", "NAMCODE.NMF", "Cannot open missing.txt: No such file or directory"},
+      {"adir", "NAMCODE.NMF", "Cannot open adir: Is a directory"},
+      {"report.txt", "/dev/full", "Cannot write /dev/full: No space left on device"},
+      {"report.txt", "adir", "Cannot create adir: Is a directory"},
+      {"report.txt", "no/such/dir/list", "Cannot create no/such/dir/list: No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    ScriptedKeys k;
+    k.type(c.report).press(keys::kEnter).press('n').type(c.list).press(keys::kEnter);
+    k.press('1').press('n').press(keys::kEnter);
+    TextScreen s;
+    std::string shown;
+    k.beforeKey = [&](std::size_t) { shown = s.textAt(11, 10, static_cast<int>(c.message.size())); };
+    RunDriver driver(s, k);
+    const RunOutcome outcome = driver.run();
+    EXPECT_EQ(shown, c.message);
+    EXPECT_EQ(outcome.exitStatus, 1) << c.message;
+    EXPECT_FALSE(outcome.keystrokes) << c.message;
+    EXPECT_EQ(k.remaining(), 0u) << c.message;
+  }
+}
+
+}  // namespace
+}  // namespace trevanox
