@@ -28,6 +28,9 @@ void NameBatch::screen() {
       ++i;
       continue;
     }
+    // The user may take a while; what earlier flushes handed on is in the
+    // file by then.
+    writer_.writeOut();
     const std::size_t before = count_;
     corrector_->correctName(*this, i);
     // A removed name's place now holds the former last name: screen it next.

@@ -260,7 +260,8 @@ Terminal::Terminal() : state_(std::make_unique<State>()) {
   r.inputFd = STDIN_FILENO;
   r.outputFd = STDOUT_FILENO;
   r.saved = saved;
-  const std::string reset = capability("cnorm") + capability("sgr0") + capability("rmcup");
+  const std::string reset =
+      capability("cnorm") + capability("sgr0") + capability("rmcup") + capability("rmkx");
   r.resetLength = std::min(reset.size(), sizeof r.reset);
   std::memcpy(r.reset, reset.data(), r.resetLength);
   r.shapeResetLength = std::min(state_->setShapeTerminal.size(), sizeof r.shapeReset);

@@ -13,8 +13,8 @@ namespace trevanox {
 using CellAttribute = std::uint8_t;
 
 namespace colors {
-inline constexpr CellAttribute kNormal = 7;    // light grey on black
-inline constexpr CellAttribute kField = 112;   // black on light grey
+inline constexpr CellAttribute kNormal = 7;   // light grey on black
+inline constexpr CellAttribute kField = 112;  // black on light grey
 inline constexpr CellAttribute kBlinking = 135;
 }  // namespace colors
 

@@ -26,6 +26,14 @@ class AppendWriter {
 
   void appendText(std::string_view fileName, std::string_view first, std::string_view second);
 
+  // Writes out what is buffered without closing, so that everything handed
+  // on so far is in the file (before the program waits on the user).
+  void writeOut() {
+    if (isOpen()) {
+      flushBuffer();
+    }
+  }
+
   bool isOpen() const { return fd_ >= 0; }
 
  private:

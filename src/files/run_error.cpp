@@ -19,11 +19,21 @@ std::string RunError::message() const {
   }
   const char* verb = "";
   switch (action_) {
-    case Action::Open: verb = "Cannot open "; break;
-    case Action::Read: verb = "Cannot read "; break;
-    case Action::Create: verb = "Cannot create "; break;
-    case Action::Write: verb = "Cannot write "; break;
-    case Action::Close: verb = "Cannot close "; break;
+    case Action::Open:
+      verb = "Cannot open ";
+      break;
+    case Action::Read:
+      verb = "Cannot read ";
+      break;
+    case Action::Create:
+      verb = "Cannot create ";
+      break;
+    case Action::Write:
+      verb = "Cannot write ";
+      break;
+    case Action::Close:
+      verb = "Cannot close ";
+      break;
   }
   return verb + path_ + ": " + std::strerror(code_);
 }

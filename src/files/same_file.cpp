@@ -12,8 +12,9 @@ bool namesSameFile(std::string_view first, std::string_view second) {
   }
   struct stat a {};
   struct stat b {};
-  return ::stat(std::string(first).c_str(), &a) == 0 && ::stat(std::string(second).c_str(), &b) == 0 &&
-         a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+  return ::stat(std::string(first).c_str(), &a) == 0 &&
+         ::stat(std::string(second).c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+         a.st_ino == b.st_ino;
 }
 
 }  // namespace trevanox

@@ -14,7 +14,8 @@ namespace trevanox {
 // ends at the first two spaces in a row. The first blank line ends it.
 class PafReader {
  public:
-  PafReader(LineReader& reader, std::string_view inputName) : reader_(reader), inputName_(inputName) {}
+  PafReader(LineReader& reader, std::string_view inputName)
+      : reader_(reader), inputName_(inputName) {}
 
   void readPaf(NameBatch& batch);
 

@@ -24,11 +24,10 @@ std::string_view extendedKeySequence(unsigned char scanCode) {
   // The sequences of xterm-style terminals in normal cursor mode, which is
   // the mode a shell reads its line in.
   static constexpr std::array<std::pair<unsigned char, std::string_view>, 20> kSequences = {{
-      {59, "\033OP"},    {60, "\033OQ"},    {61, "\033OR"},    {62, "\033OS"},
-      {63, "\033[15~"},  {64, "\033[17~"},  {65, "\033[18~"},  {66, "\033[19~"},
-      {67, "\033[20~"},  {68, "\033[21~"},  {71, "\033[H"},    {72, "\033[A"},
-      {73, "\033[5~"},   {75, "\033[D"},    {77, "\033[C"},    {79, "\033[F"},
-      {80, "\033[B"},    {81, "\033[6~"},   {82, "\033[2~"},   {83, "\033[3~"},
+      {59, "\033OP"},   {60, "\033OQ"},   {61, "\033OR"},   {62, "\033OS"},   {63, "\033[15~"},
+      {64, "\033[17~"}, {65, "\033[18~"}, {66, "\033[19~"}, {67, "\033[20~"}, {68, "\033[21~"},
+      {71, "\033[H"},   {72, "\033[A"},   {73, "\033[5~"},  {75, "\033[D"},   {77, "\033[C"},
+      {79, "\033[F"},   {80, "\033[B"},   {81, "\033[6~"},  {82, "\033[2~"},  {83, "\033[3~"},
   }};
   for (const auto& [code, sequence] : kSequences) {
     if (code == scanCode) {

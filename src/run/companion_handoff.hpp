@@ -30,10 +30,10 @@ class CompanionHandoff {
 };
 
 enum class QueueResult {
-  Queued,       // every keystroke is in the input queue
-  Empty,        // nothing to queue; the queue was not touched
-  BeyondLimits, // more than 15 keystrokes or a dangling 0 byte; nothing written
-  Refused,      // the system would not queue input (see errorNumber)
+  Queued,        // every keystroke is in the input queue
+  Empty,         // nothing to queue; the queue was not touched
+  BeyondLimits,  // more than 15 keystrokes or a dangling 0 byte; nothing written
+  Refused,       // the system would not queue input (see errorNumber)
 };
 
 struct QueueOutcome {

@@ -107,8 +107,8 @@ void RunDriver::convert() {
   screen_.setColor(23, 0);
   screen_.printAt("Standby...", 5, 12);
   screen_.setColor(7, 0);
-  screen_.printAt("converting " + run_.inputName + " data from " + run_.formatName + " format to", 7,
-                  10);
+  screen_.printAt("converting " + run_.inputName + " data from " + run_.formatName + " format to",
+                  7, 10);
   screen_.printAt("NAMCODE readable list as " + run_.outputName, 9, 10);
   keys_.refresh();
 

@@ -43,7 +43,8 @@ TEST_F(CorrectionDialogTest, ShowsTheInstructionsAndTheNameWithTwoExtraCells) {
   keys.press(keys::kEnter);
   keys.beforeKey = [this](std::size_t) {
     EXPECT_EQ(screen.textAt(12, 10, 12), "Editing key:");
-    EXPECT_EQ(screen.textAt(14, 10, 57), "Use Left/Right arrows, Home, End, Ins, and Delete to edit");
+    EXPECT_EQ(screen.textAt(14, 10, 57),
+              "Use Left/Right arrows, Home, End, Ins, and Delete to edit");
     EXPECT_EQ(screen.textAt(16, 10, 67),
               "Press <ENTER> to accept name as shown, <ESC> to terminate Edit mode");
     EXPECT_EQ(screen.textAt(18, 15, 13), "Correcting:  ");
@@ -72,7 +73,10 @@ TEST_F(CorrectionDialogTest, KeysDecideWhatBecomesOfTheName) {
       // Enter at once: the name stays, its own trailing blanks go.
       {"SMITH   ", {keys::kEnter}, {"SMITH", "B"}, true},
       // Removing the space with Del.
-      {"VAN DYKE", {keys::kRight, keys::kRight, keys::kRight, del, keys::kEnter}, {"VANDYKE", "B"}, true},
+      {"VAN DYKE",
+       {keys::kRight, keys::kRight, keys::kRight, del, keys::kEnter},
+       {"VANDYKE", "B"},
+       true},
       // A cleared field drops the name; the last name takes its place.
       {"A B", {del, del, del, keys::kEnter}, {"B"}, true},
       // Typing over the name and Esc keeps the text and ends correction.

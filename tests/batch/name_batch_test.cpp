@@ -56,16 +56,11 @@ TEST(MarkerTableTest, FindsTheFirstMarkerInTableOrder) {
     std::optional<std::size_t> marker;
   };
   const Case cases[] = {
-      {"SMITH", std::nullopt},
-      {"SMITH JR", 0},         // the space, not the capital JR
-      {"O'Brien (Mary)", 0},   // space comes before "(" in the table
-      {"Brown(Ann)", 1},
-      {"Who?", 2},
-      {"Jones^1", 3},
-      {"Lee/Li", 4},
-      {"SmithJr", 5},
-      {"Srinivasan", 6},       // "Sr" inside a longer word
-      {"SR", std::nullopt},    // case-sensitive
+      {"SMITH", std::nullopt}, {"SMITH JR", 0},  // the space, not the capital JR
+      {"O'Brien (Mary)", 0},                     // space comes before "(" in the table
+      {"Brown(Ann)", 1},       {"Who?", 2},     {"Jones^1", 3},
+      {"Lee/Li", 4},           {"SmithJr", 5},  {"Srinivasan", 6},  // "Sr" inside a longer word
+      {"SR", std::nullopt},                                         // case-sensitive
       {"JR", std::nullopt},
   };
   for (const auto& c : cases) {

@@ -7,15 +7,13 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <future>
 #include <string>
 #include <vector>
 
 #include "support/fake_file_api.hpp"
+#include "support/temp_dir.hpp"
 
 namespace trevanox {
 namespace {
@@ -159,24 +157,10 @@ std::vector<LineCase> chunkCases() {
 
 class LineReaderTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "trevanox-line-reader-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr) << std::strerror(errno);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
-
-  std::string pathOf(const std::string& name) const { return (dir_ / name).string(); }
+  std::string pathOf(const std::string& name) const { return dir_.file(name); }
 
   std::string writeFile(const std::string& name, const std::string& bytes) const {
-    const std::string path = pathOf(name);
-    std::ofstream out(path, std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return path;
+    return dir_.write(name, bytes);
   }
 
   // Plays a case's calls against a fresh reader and checks each result.
@@ -197,7 +181,7 @@ class LineReaderTest : public ::testing::Test {
     EXPECT_FALSE(errors.failed()) << errors.message();
   }
 
-  std::filesystem::path dir_;
+  trevanox::testing::TempDir dir_;
 };
 
 TEST_F(LineReaderTest, SplitsLines) {
@@ -284,13 +268,13 @@ TEST_F(LineReaderTest, DirectoryIsRefused) {
   LineReader reader(errors);
   ReadStatus status = 0;
   std::string line = "left over";
-  reader.readLine(dir_.string(), status, line);
+  reader.readLine(dir_.path().string(), status, line);
   EXPECT_EQ(line, "");
   EXPECT_EQ(status, -1);
   EXPECT_FALSE(reader.isOpen());
   EXPECT_EQ(errors.code(), EISDIR);
   EXPECT_EQ(errors.action(), RunError::Action::Open);
-  EXPECT_EQ(errors.path(), dir_.string());
+  EXPECT_EQ(errors.path(), dir_.path().string());
 }
 
 TEST_F(LineReaderTest, EmptyNameClosesAndTheNextCallStartsOver) {

@@ -21,10 +21,10 @@ TEST(FamilyRootsNameTest, TakesTheTextFromColumnEightToTheFirstComma) {
   const Case cases[] = {
       {"  123  SMITH, John", "SMITH"},
       {"1234567SMITH, John, Jr", "SMITH"},
-      {"1234567JONES   , Mary", "JONES   "},    // blanks before the comma stay
-      {"1234567, nothing", ""},                 // comma is the 8th character
-      {"12,4567REST, of it", "REST, of it"},    // comma in the skipped columns
-      {"123456,", ""},                          // shorter than 8 characters
+      {"1234567JONES   , Mary", "JONES   "},  // blanks before the comma stay
+      {"1234567, nothing", ""},               // comma is the 8th character
+      {"12,4567REST, of it", "REST, of it"},  // comma in the skipped columns
+      {"123456,", ""},                        // shorter than 8 characters
       {"1234567", ""},
       {"1234567NO COMMA HERE", ""},
       {"", ""},

@@ -36,13 +36,22 @@ TEST(QueueKeystrokesTest, DiscardsTypedAheadInputThenQueuesTheKeystrokes) {
       {"", QueueResult::Empty, {}},
       // A 0 byte and the next are one extended keystroke: F1, then Left.
       {"\0\x3B"s, QueueResult::Queued, {"discard", "\033OP"}},
-      {"A\0\x4B"s "B", QueueResult::Queued, {"discard", "A\033[DB"}},
+      {"A\0\x4B"s
+       "B",
+       QueueResult::Queued,
+       {"discard", "A\033[DB"}},
       // An extended key the terminal has no sequence for is left out.
-      {"\0\x01"s "X", QueueResult::Queued, {"discard", "X"}},
+      {"\0\x01"s
+       "X",
+       QueueResult::Queued,
+       {"discard", "X"}},
       {std::string(15, 'x'), QueueResult::Queued, {"discard", std::string(15, 'x')}},
       // Beyond the limits nothing is written, not even the discard.
       {std::string(16, 'x'), QueueResult::BeyondLimits, {}},
-      {std::string(14, 'x') + "\0\x3B"s "y", QueueResult::BeyondLimits, {}},
+      {std::string(14, 'x') + "\0\x3B"s
+                              "y",
+       QueueResult::BeyondLimits,
+       {}},
       {"AB\0"s, QueueResult::BeyondLimits, {}},
   };
   for (const auto& c : cases) {

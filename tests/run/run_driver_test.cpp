@@ -106,12 +106,24 @@ TEST_F(RunDriverTest, DialogueChoicesFillTheRunVariables) {
   const std::vector<KeyCode> enter{keys::kEnter}, esc{keys::kEsc};
   const std::vector<Case> cases = {
       // Esc in the name field accepts it; Esc at the save question takes the default.
-      {"esc accepts", join({typed("report.txt"), esc, esc, {'2'}, {'y'}}), "NAMCODE.NMF", "PAF", true},
-      {"n asks for a name", join({typed("report.txt"), enter, {'n'}, typed("out.lst"), enter, {'1'}, {'Y'}, enter, {'n'}}),
+      {"esc accepts", join({typed("report.txt"), esc, esc, {'2'}, {'y'}}), "NAMCODE.NMF", "PAF",
+       true},
+      {"n asks for a name",
+       join({typed("report.txt"),
+             enter,
+             {'n'},
+             typed("out.lst"),
+             enter,
+             {'1'},
+             {'Y'},
+             enter,
+             {'n'}}),
        "out.lst", "Family Roots", true},
-      {"N asks too", join({typed("report.txt"), enter, {'N'}, typed("Out.Lst"), enter, {'1'}, enter, {'n'}}),
+      {"N asks too",
+       join({typed("report.txt"), enter, {'N'}, typed("Out.Lst"), enter, {'1'}, enter, {'n'}}),
        "Out.Lst", "Family Roots", false},
-      {"other format key", join({typed("report.txt"), enter, {'y'}, {'7'}, {'n'}}), "NAMCODE.NMF", "", false},
+      {"other format key", join({typed("report.txt"), enter, {'y'}, {'7'}, {'n'}}), "NAMCODE.NMF",
+       "", false},
   };
   for (const auto& c : cases) {
     ScriptedKeys script(c.keys);
@@ -153,14 +165,18 @@ TEST_F(RunDriverTest, ScreensOfTheDialogueStandWhereTheyBelong) {
   EXPECT_TEXT(menu, 24, 20, "press <Esc> to Quit");
   const TextScreen& edit = shots.at(13).screen;
   EXPECT_TEXT(edit, 5, 5, "Want to edit names which may not be ready for NAMCODE (y/N)?");
-  EXPECT_TEXT(edit, 7, 5, "TREVANOX will stop and let you edit any names which are found to contain");
+  EXPECT_TEXT(edit, 7, 5,
+              "TREVANOX will stop and let you edit any names which are found to contain");
   EXPECT_TEXT(edit, 8, 5, "the following items which aren't used to compute NAMCODE codes:");
-  const std::vector<std::string> items = {"a.  Spaces between characters", "b.  Parenthesis ()",
+  const std::vector<std::string> items = {"a.  Spaces between characters",
+                                          "b.  Parenthesis ()",
                                           "c.  Question mark(s) (?)",
                                           "d.  Caret (^ - used for footnotes in Family Roots)",
-                                          "e.  Jr/Sr", "f.  Slant (/)"};
+                                          "e.  Jr/Sr",
+                                          "f.  Slant (/)"};
   for (std::size_t i = 0; i < items.size(); ++i) {
-    EXPECT_EQ(edit.textAt(10 + static_cast<int>(i), 10, static_cast<int>(items[i].size())), items[i]);
+    EXPECT_EQ(edit.textAt(10 + static_cast<int>(i), 10, static_cast<int>(items[i].size())),
+              items[i]);
   }
   // The conversion screen is still up at the completion prompt.
   const TextScreen& done = shots.at(14).screen;
@@ -190,7 +206,11 @@ TEST_F(RunDriverTest, ListNamingTheReportGoesBackToTheTitleScreen) {
 
 TEST_F(RunDriverTest, NamesAreUsedAsTypedWithTrailingBlanksRemoved) {
   dir.write("Report.TXT", "    1  CASE, Kept\r\n");
-  keys.type("Report.TXT  ").press(keys::kEnter).press('n').type(" spaced list  ").press(keys::kEnter);
+  keys.type("Report.TXT  ")
+      .press(keys::kEnter)
+      .press('n')
+      .type(" spaced list  ")
+      .press(keys::kEnter);
   keys.press('1').press('n').press('n');
   runWith();
   EXPECT_EQ(state.inputName, "Report.TXT");
@@ -203,12 +223,17 @@ TEST_F(RunDriverTest, CompletionAnswerDecidesTheHandoffAndTheFinalColour) {
     KeyCode answer;
     bool queued;
   };
-  const Case cases[] = {{'n', false}, {'N', false}, {'Y', true}, {'y', true},
-                        {keys::kEnter, true}, {keys::kEsc, true}, {' ', true},
-                        {keys::kUp, true}, {keys::kF1, true}};
+  const Case cases[] = {{'n', false}, {'N', false},         {'Y', true},
+                        {'y', true},  {keys::kEnter, true}, {keys::kEsc, true},
+                        {' ', true},  {keys::kUp, true},    {keys::kF1, true}};
   for (const auto& c : cases) {
     ScriptedKeys k;
-    k.type("report.txt").press(keys::kEnter).press(keys::kEnter).press('1').press('n').press(c.answer);
+    k.type("report.txt")
+        .press(keys::kEnter)
+        .press(keys::kEnter)
+        .press('1')
+        .press('n')
+        .press(c.answer);
     TextScreen s;
     RunDriver driver(s, k);
     const RunOutcome outcome = driver.run();
@@ -256,7 +281,8 @@ TEST_F(RunDriverTest, FileFailuresAreShownAndEndWithStatusOne) {
       {"adir", "NAMCODE.NMF", "Cannot open adir: Is a directory"},
       {"report.txt", "/dev/full", "Cannot write /dev/full: No space left on device"},
       {"report.txt", "adir", "Cannot create adir: Is a directory"},
-      {"report.txt", "no/such/dir/list", "Cannot create no/such/dir/list: No such file or directory"},
+      {"report.txt", "no/such/dir/list",
+       "Cannot create no/such/dir/list: No such file or directory"},
   };
   for (const auto& c : cases) {
     ScriptedKeys k;
@@ -264,7 +290,9 @@ TEST_F(RunDriverTest, FileFailuresAreShownAndEndWithStatusOne) {
     k.press('1').press('n').press(keys::kEnter);
     TextScreen s;
     std::string shown;
-    k.beforeKey = [&](std::size_t) { shown = s.textAt(11, 10, static_cast<int>(c.message.size())); };
+    k.beforeKey = [&](std::size_t) {
+      shown = s.textAt(11, 10, static_cast<int>(c.message.size()));
+    };
     RunDriver driver(s, k);
     const RunOutcome outcome = driver.run();
     EXPECT_EQ(shown, c.message);
