@@ -70,42 +70,43 @@ extern "C" void restoreTerminalAndExit(int signalNumber) {
   ::_exit(128 + signalNumber);
 }
 
-// A terminfo string, or empty when the terminal lacks it. Padding
-// ("$<5>") is dropped: these strings go out with write(), not tputs().
-std::string capability(const char* name) {
-  const char* value = tigetstr(name);
-  if (value == nullptr || value == reinterpret_cast<const char*>(-1)) {
-    return {};
-  }
+// Padding ("$<5>") is dropped: these strings go out with write(), not
+// tputs().
+std::string withoutPadding(std::string_view text) {
   std::string out;
-  for (std::string_view s(value); !s.empty();) {
-    if (s.starts_with("$<")) {
-      const std::size_t end = s.find('>');
+  while (!text.empty()) {
+    if (text.starts_with("$<")) {
+      const std::size_t end = text.find('>');
       if (end != std::string_view::npos) {
-        s.remove_prefix(end + 1);
+        text.remove_prefix(end + 1);
         continue;
       }
     }
-    out.push_back(s.front());
-    s.remove_prefix(1);
+    out.push_back(text.front());
+    text.remove_prefix(1);
   }
   return out;
 }
 
-std::string withParameter(const char* name, int parameter) {
+const char* terminfoString(const char* name) {
   const char* value = tigetstr(name);
-  if (value == nullptr || value == reinterpret_cast<const char*>(-1)) {
-    return {};
-  }
-  const char* expanded = tiparm(value, parameter);
-  if (expanded == nullptr) {
-    return {};
-  }
-  return std::string(expanded);
+  return value == reinterpret_cast<const char*>(-1) ? nullptr : value;
 }
 
-// PC colour numbers 0-7 in curses order: blue and red, cyan and brown trade
-// places.
+// A terminfo string, or empty when the terminal lacks it.
+std::string capability(const char* name) {
+  const char* value = terminfoString(name);
+  return value != nullptr ? withoutPadding(value) : std::string();
+}
+
+std::string withParameter(const char* name, int parameter) {
+  const char* value = terminfoString(name);
+  const char* expanded = value != nullptr ? tiparm(value, parameter) : nullptr;
+  return expanded != nullptr ? withoutPadding(expanded) : std::string();
+}
+
+// Curses colour for each PC colour 0-7: the two number them differently
+// (the PC's 1 blue and 4 red, 3 cyan and 6 brown trade places).
 constexpr std::array<short, 8> kCursesColor = {COLOR_BLACK,  COLOR_BLUE, COLOR_GREEN,
                                                COLOR_CYAN,   COLOR_RED,  COLOR_MAGENTA,
                                                COLOR_YELLOW, COLOR_WHITE};
@@ -249,9 +250,11 @@ Terminal::Terminal() : state_(std::make_unique<State>()) {
   // DECSCUSR: 3 blinking underline, 1 blinking block, like the PC's cursor.
   state_->setShapeThin = withParameter("Ss", 3);
   state_->setShapeTall = withParameter("Ss", 1);
-  state_->setShapeTerminal = capability("Se");
+  // Style 0 is the user's own configured cursor; some entries' "Se" forces
+  // a steady block instead, so it is used only when Ss is missing.
+  state_->setShapeTerminal = withParameter("Ss", 0);
   if (state_->setShapeTerminal.empty()) {
-    state_->setShapeTerminal = withParameter("Ss", 0);
+    state_->setShapeTerminal = capability("Se");
   }
 
   // What the signal path writes: the same as the destructor gets done
