@@ -9,6 +9,7 @@
 
 #include "console/keys.hpp"
 #include "console/text_screen.hpp"
+#include "support/screen_snapshot.hpp"
 #include "support/scripted_keys.hpp"
 
 namespace trevanox {
@@ -20,15 +21,7 @@ using testing::ScriptedKeys;
 constexpr int kRow = 5;
 constexpr int kColumn = 44;
 
-std::vector<Cell> snapshot(const TextScreen& screen) {
-  std::vector<Cell> cells;
-  for (int r = 1; r <= screen.rowCount(); ++r) {
-    for (int c = 1; c <= TextScreen::kColumns; ++c) {
-      cells.push_back(screen.cell(r, c));
-    }
-  }
-  return cells;
-}
+using testing::snapshot;
 
 struct EditCase {
   const char* name;

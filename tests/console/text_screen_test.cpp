@@ -6,20 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "support/screen_snapshot.hpp"
+
 namespace trevanox {
 namespace {
 
 using namespace std::string_literals;
 
-std::vector<Cell> snapshot(const TextScreen& screen) {
-  std::vector<Cell> cells;
-  for (int r = 1; r <= screen.rowCount(); ++r) {
-    for (int c = 1; c <= TextScreen::kColumns; ++c) {
-      cells.push_back(screen.cell(r, c));
-    }
-  }
-  return cells;
-}
+using testing::snapshot;
 
 std::size_t at(int row, int column) {
   return static_cast<std::size_t>(row - 1) * TextScreen::kColumns + (column - 1);
@@ -59,7 +53,7 @@ TEST(TextScreen, SetColorBuildsTheAttribute) {
       {23, 3, std::nullopt, std::nullopt, 0xB7},
   };
   for (const ColorCase& c : cases) {
-    SCOPED_TRACE(testing::Message()
+    SCOPED_TRACE(::testing::Message()
                  << "start " << c.startForeground.value_or(-1) << ","
                  << c.startBackground.value_or(-1) << " then " << c.foreground.value_or(-1) << ","
                  << c.background.value_or(-1));

@@ -1,0 +1,21 @@
+// Family Roots reports: every name handed on starts at the 8th character
+// of one line, lines taken in order. See conversion_fuzz.hpp for the input.
+#include <cstdint>
+#include <string_view>
+
+#include "fuzz/conversion_fuzz.hpp"
+
+namespace {
+
+bool placed(std::string_view line, std::string_view name) {
+  return line.size() > 7 && line.substr(7).starts_with(name);
+}
+
+bool wellFormed(std::string_view) { return true; }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  trevanox::fuzz::fuzzConversion(data, size, trevanox::kFamilyRootsKey, {placed, wellFormed});
+  return 0;
+}
