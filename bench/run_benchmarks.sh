@@ -6,10 +6,12 @@
 #
 # Usage: bench/run_benchmarks.sh [build-dir] [--big] [--strict]
 #   build-dir  Release build to use (default: build-bench at the repo's top)
-#   --big      also measure peak memory on 1 GB reports (about 2 GB of disk)
+#   --big      also measure peak memory on 1 GB reports (about 1.5 GB of disk)
 #   --strict   exit 3 when a speed or memory goal is missed
 # Environment: RUNS (timed runs per command, default 10), WARMUP (default 3),
-# NAMES (names per report, default 1000000), TMPDIR (where reports go).
+# NAMES and BYTES (each report holds at least this many names and bytes,
+# default 1000000 and 40M), BIG_BYTES (size of the --big reports, default
+# 1G), TMPDIR (where reports go).
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -21,7 +23,7 @@ for arg in "$@"; do
     --big) big=1 ;;
     --strict) strict=1 ;;
     -h | --help)
-      sed -n '2,13p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
+      sed -n '2,14p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
       exit 0
       ;;
     -*)
@@ -34,6 +36,8 @@ done
 runs=${RUNS:-10}
 warmup=${WARMUP:-3}
 names=${NAMES:-1000000}
+min_bytes=${BYTES:-40M}
+big_bytes=${BIG_BYTES:-1G}
 
 # Goals: at least 8 times faster than awk, at most 3 times a bare block
 # read, and under 8 MB resident.
@@ -94,12 +98,17 @@ state != "names" { if (substr($0, 1, 1) == "-") state = "names"; next }
 }
 EOF
 
-# Median wall time in seconds of one command, hyperfine through the shell.
+# Median wall time in seconds of one command, hyperfine through the shell;
+# the fastest run's time goes to $tmp/min (a machine that other work makes
+# noisy shows in the gap). The output file, if any, is removed before each
+# run, so every run creates it anew instead of truncating the last run's.
 median() {
   local csv=$tmp/timing.csv
-  hyperfine --style basic --warmup "$warmup" --runs "$runs" --export-csv "$csv" "$1" >&2
-  awk -F, 'NR == 1 { for (i = 1; i <= NF; i++) if ($i == "median") c = i; next }
-           { print $c }' "$csv"
+  hyperfine --style basic --warmup "$warmup" --runs "$runs" --export-csv "$csv" \
+    --prepare "rm -f ${2:-/nonexistent}" "$1" >&2
+  awk -F, 'NR == 1 { for (i = 1; i <= NF; i++) col[$i] = i; next }
+           { print $col["median"] > "/dev/stdout"; print $col["min"] > min_file }' \
+    min_file="$tmp/min" "$csv"
 }
 
 # Peak resident set size in kB of one run.
@@ -127,7 +136,7 @@ echo "tools: $(hyperfine --version), ${awks[*]}, runs=$runs warmup=$warmup"
 
 for layout in fr paf; do
   report=$tmp/$layout.txt
-  stats=$("$generate" "$layout" "$report" --names "$names")
+  stats=$("$generate" "$layout" "$report" --names "$names" --bytes "$min_bytes")
   expected=${stats#names=}
   expected=${expected%% *}
   bytes=$(stat -c %s "$report")
@@ -147,19 +156,23 @@ for layout in fr paf; do
   done
   echo "output: $got names, $(stat -c %s "$ours_out") bytes, identical to ${awks[*]}"
 
-  echo "commands (timed by hyperfine --warmup $warmup --runs $runs, page cache warm):"
+  echo "commands (hyperfine --warmup $warmup --runs $runs, page cache warm, output removed before each run):"
   echo "  $convert $report $ours_out $layout"
   echo "  dd if=$report of=/dev/null bs=4096"
   for awk_name in "${awks[@]}"; do
     echo "  LC_ALL=C $awk_name -f $tmp/$layout.awk $report > $tmp/$layout.$awk_name"
   done
-  t_ours=$(median "$convert $report $ours_out $layout")
+  t_ours=$(median "$convert $report $ours_out $layout" "$ours_out")
+  min_ours=$(cat "$tmp/min")
   t_dd=$(median "dd if=$report of=/dev/null bs=4096")
+  min_dd=$(cat "$tmp/min")
   best_awk=
   t_awk=
   for awk_name in "${awks[@]}"; do
-    t=$(median "LC_ALL=C $awk_name -f $tmp/$layout.awk $report > $tmp/$layout.$awk_name")
+    t=$(median "LC_ALL=C $awk_name -f $tmp/$layout.awk $report > $tmp/$layout.$awk_name" \
+      "$tmp/$layout.$awk_name")
     printf -v "t_$awk_name" %s "$t"
+    printf -v "min_$awk_name" %s "$(cat "$tmp/min")"
     if [ -z "$t_awk" ] || awk -v a="$t" -v b="$t_awk" 'BEGIN { exit !(a < b) }'; then
       t_awk=$t
       best_awk=$awk_name
@@ -173,13 +186,14 @@ for layout in fr paf; do
   summary+=("$(printf '%-4s %9s %8s %8s %8s %8s %10s %10s %9s' "$layout" "$bytes" \
     "$(ms "$t_ours")" "$(ms "$t_dd")" "$(ms "${t_mawk:-nan}")" "$(ms "${t_gawk:-nan}")" \
     "${vs_awk}x" "${vs_dd}x" "$rss")")
-  echo "median: ours $(ms "$t_ours") ms, dd $(ms "$t_dd") ms"
+  echo "median (fastest): ours $(ms "$t_ours") ms ($(ms "$min_ours")), dd $(ms "$t_dd") ms ($(ms "$min_dd"))"
   for awk_name in "${awks[@]}"; do
     v=t_$awk_name
-    echo "  $awk_name $(ms "${!v}") ms: ours is $(ratio "${!v}" "$t_ours")x faster"
+    m=min_$awk_name
+    echo "  $awk_name $(ms "${!v}") ms ($(ms "${!m}")): ours is $(ratio "${!v}" "$t_ours")x faster"
   done
   check "$vs_awk >= $goal_awk"
-  echo "  fastest awk ($best_awk) / ours = ${vs_awk}x (goal >= ${goal_awk}x): $verdict"
+  echo "  quicker awk ($best_awk) / ours = ${vs_awk}x (goal >= ${goal_awk}x): $verdict"
   check "$vs_dd <= $goal_dd"
   echo "  ours / dd = ${vs_dd}x (goal <= ${goal_dd}x): $verdict"
   check "$rss < $goal_rss_kb"
@@ -192,20 +206,20 @@ if [ "$big" -eq 1 ]; then
   for layout in fr paf; do
     report=$tmp/$layout-big.txt
     start=$(date +%s.%N)
-    stats=$("$generate" "$layout" "$report" --names 0 --bytes 1G)
+    stats=$("$generate" "$layout" "$report" --names 0 --bytes "$big_bytes")
     gen_s=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }')
     expected=${stats#names=}
     expected=${expected%% *}
     bytes=$(stat -c %s "$report")
     echo
-    echo "== $layout 1 GB: $bytes bytes, $expected names (generated in ${gen_s} s)"
+    echo "== $layout big: $bytes bytes, $expected names (generated in ${gen_s} s)"
     warm "$report"
     log=$tmp/time.log
     /usr/bin/time -v -o "$log" "$convert" "$report" "$tmp/big.out" "$layout"
     rss=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$log")
     wall=$(awk -F': ' '/Elapsed \(wall clock\)/ { print $2 }' "$log")
     got=$(tr -cd '\n' <"$tmp/big.out" | wc -c)
-    [ "$got" -eq "$expected" ] || die "$layout 1 GB: wrote $got names, the report holds $expected"
+    [ "$got" -eq "$expected" ] || die "$layout big: wrote $got names, the report holds $expected"
     check "$rss < $goal_rss_kb"
     echo "  peak RSS ${rss} kB, wall ${wall} (goal < ${goal_rss_kb} kB): $verdict"
     big_lines+=("$(printf '%-4s %11s %9s %10s %9s' "$layout" "$bytes" "$expected" "$wall" "$rss")")
@@ -214,7 +228,7 @@ if [ "$big" -eq 1 ]; then
 fi
 
 echo
-echo "Summary (median wall ms; ratios: fastest awk / ours and ours / dd; RSS in kB)"
+echo "Summary (median wall ms; ratios: quicker awk / ours and ours / dd; RSS in kB)"
 printf '%-4s %9s %8s %8s %8s %8s %10s %10s %9s\n' layout bytes ours dd mawk gawk awk/ours ours/dd rss
 printf '%s\n' "${summary[@]}"
 if [ ${#big_lines[@]} -gt 0 ]; then

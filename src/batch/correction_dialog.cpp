@@ -14,7 +14,7 @@ void CorrectionDialog::correctName(NameBatch& batch, std::size_t index) {
   screen_.printAt("Correcting:  ", 18, 15);
 
   // Two extra cells let the user lengthen the name a little.
-  std::string field = batch.name(index) + "  ";
+  std::string field = std::string(batch.name(index)) + "  ";
   FieldEditor editor(screen_, keys_);
   if (editor.editField(field, 18, 28, colors::kField) == keys::kEsc) {
     run_.editMode = false;

@@ -1,30 +1,56 @@
 #include "batch/name_batch.hpp"
 
+#include <algorithm>
+#include <cstring>
+
 #include "batch/marker_table.hpp"
 
 namespace trevanox {
 
 NameBatch::NameBatch(RunState& run, AppendWriter& writer, NameCorrector* corrector)
-    : run_(run), writer_(writer), corrector_(corrector), names_(kCapacity) {}
+    : run_(run), writer_(writer), corrector_(corrector), spans_(kCapacity) {}
+
+std::size_t NameBatch::store(std::string_view text) {
+  if (text.size() > storage_.size() - used_) {
+    storage_.resize(std::max(storage_.size() * 2, used_ + text.size()));
+  }
+  const std::size_t offset = used_;
+  if (!text.empty()) {
+    std::memcpy(storage_.data() + offset, text.data(), text.size());
+  }
+  used_ += text.size();
+  return offset;
+}
 
 void NameBatch::addName(std::string_view name) {
-  names_[count_].assign(name);
+  spans_[count_] = Span{store(name), name.size()};
   ++count_;
   if (count_ == kCapacity) {
     flushBatch();
-    count_ = 0;
+    resetBatch();
   }
 }
 
+void NameBatch::setName(std::size_t index, std::string_view text) {
+  Span& span = spans_[index - 1];
+  if (text.size() <= span.length) {
+    std::memmove(storage_.data() + span.offset, text.data(), text.size());
+  } else {
+    const std::string copy(text);  // text may lie in the storage that grows
+    span.offset = store(copy);
+  }
+  span.length = text.size();
+}
+
 void NameBatch::removeName(std::size_t index) {
-  std::swap(names_[index - 1], names_[count_ - 1]);
+  std::swap(spans_[index - 1], spans_[count_ - 1]);
   --count_;
 }
 
 void NameBatch::screen() {
   std::size_t i = 1;
   while (run_.editMode && corrector_ != nullptr && i <= count_) {
-    if (!MarkerTable::firstMarker(names_[i - 1])) {
+    if (!MarkerTable::firstMarker(name(i))) {
       ++i;
       continue;
     }
@@ -43,8 +69,8 @@ void NameBatch::screen() {
 void NameBatch::flushBatch() {
   screen();
   run_.outputWritten = true;
-  for (std::size_t k = 0; k < count_; ++k) {
-    writer_.appendText(run_.outputName, names_[k], run_.lineEnd);
+  for (std::size_t k = 1; k <= count_; ++k) {
+    writer_.appendText(run_.outputName, name(k), run_.lineEnd);
   }
 }
 

@@ -28,27 +28,43 @@ class NameBatch {
 
   NameBatch(RunState& run, AppendWriter& writer, NameCorrector* corrector = nullptr);
 
-  void resetBatch() { count_ = 0; }
+  void resetBatch() {
+    count_ = 0;
+    used_ = 0;
+  }
   void addName(std::string_view name);
   void flushBatch();
   void closeBatch();
 
-  // Positions are 1-based, 1 to count().
+  // Positions are 1-based, 1 to count(). A name stays valid until the
+  // batch changes.
   std::size_t count() const { return count_; }
-  const std::string& name(std::size_t index) const { return names_[index - 1]; }
-  void setName(std::size_t index, std::string_view text) { names_[index - 1].assign(text); }
+  std::string_view name(std::size_t index) const {
+    const Span& span = spans_[index - 1];
+    return {storage_.data() + span.offset, span.length};
+  }
+  void setName(std::size_t index, std::string_view text);
   // The last name takes the removed one's place.
   void removeName(std::size_t index);
 
  private:
+  struct Span {
+    std::size_t offset = 0;
+    std::size_t length = 0;
+  };
+
   void screen();
+  std::size_t store(std::string_view text);
 
   RunState& run_;
   AppendWriter& writer_;
   NameCorrector* corrector_;
-  // Slots keep their capacity between flushes, so a long report reuses
-  // the same storage.
-  std::vector<std::string> names_;
+  // The names of a batch lie one after another in one block, which is
+  // reused from batch to batch: a long report allocates nothing after the
+  // first thousand names. A name that grows in correction moves to the end.
+  std::vector<char> storage_;
+  std::size_t used_ = 0;
+  std::vector<Span> spans_;
   std::size_t count_ = 0;
 };
 

@@ -23,8 +23,8 @@ AppendWriter::~AppendWriter() {
   }
 }
 
-void AppendWriter::appendText(std::string_view fileName, std::string_view first,
-                              std::string_view second) {
+void AppendWriter::appendTextSlow(std::string_view fileName, std::string_view first,
+                                  std::string_view second) {
   if (!isOpen()) {
     // A nameless call with nothing open ends a run that wrote no names.
     if (fileName.empty() || !create(fileName)) {
@@ -70,8 +70,7 @@ void AppendWriter::append(std::string_view text) {
       return;
     }
   }
-  std::memcpy(buffer_.get() + fillCount_, text.data(), text.size());
-  fillCount_ += text.size();
+  copyIn(text);
 }
 
 bool AppendWriter::writeAll(const char* data, std::size_t length) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -24,7 +25,17 @@ class AppendWriter {
   AppendWriter(const AppendWriter&) = delete;
   AppendWriter& operator=(const AppendWriter&) = delete;
 
-  void appendText(std::string_view fileName, std::string_view first, std::string_view second);
+  void appendText(std::string_view fileName, std::string_view first, std::string_view second) {
+    // The common case, one name and its line end into an open buffer with
+    // room, stays inline: it runs once per name of the report.
+    if (fd_ >= 0 && !writeFailed_ && !fileName.empty() &&
+        first.size() + second.size() <= kBufferSize - fillCount_) {
+      copyIn(first);
+      copyIn(second);
+      return;
+    }
+    appendTextSlow(fileName, first, second);
+  }
 
   // Writes out what is buffered without closing, so that everything handed
   // on so far is in the file (before the program waits on the user).
@@ -37,6 +48,13 @@ class AppendWriter {
   bool isOpen() const { return fd_ >= 0; }
 
  private:
+  void appendTextSlow(std::string_view fileName, std::string_view first, std::string_view second);
+  void copyIn(std::string_view text) {
+    if (!text.empty()) {
+      std::memcpy(buffer_.get() + fillCount_, text.data(), text.size());
+      fillCount_ += text.size();
+    }
+  }
   bool create(std::string_view fileName);
   void append(std::string_view text);
   bool writeAll(const char* data, std::size_t length);

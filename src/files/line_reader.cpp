@@ -4,9 +4,14 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <new>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace trevanox {
 
@@ -16,10 +21,33 @@ constexpr char kCr = '\r';
 constexpr char kLf = '\n';
 constexpr char kCtrlZ = 26;
 
-// Position of the first `wanted` in [from, length), or length.
-std::size_t findByte(const char* buffer, std::size_t from, std::size_t length, char wanted) {
-  const void* hit = std::memchr(buffer + from, wanted, length - from);
-  return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - buffer) : length;
+// Marks every CR and LF of the chunk in `bits` (bit i of word i / 64 for
+// byte i); bytes past `length` are never marked.
+void markLineEnds(const char* chunk, std::size_t length, std::uint64_t* bits, std::size_t words) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8(kCr);
+  const __m128i lf = _mm_set1_epi8(kLf);
+  for (; i + 64 <= length; i += 64) {
+    std::uint64_t word = 0;
+    for (int part = 0; part < 4; ++part) {
+      const __m128i bytes =
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(chunk + i + 16 * part));
+      const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf));
+      word |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(hits)))
+              << (16 * part);
+    }
+    bits[i / 64] = word;
+  }
+#endif
+  for (std::size_t w = i / 64; w < words; ++w) {
+    bits[w] = 0;
+  }
+  for (; i < length; ++i) {
+    if (chunk[i] == kCr || chunk[i] == kLf) {
+      bits[i / 64] |= std::uint64_t{1} << (i % 64);
+    }
+  }
 }
 
 }  // namespace
@@ -28,46 +56,46 @@ LineReader::LineReader(RunError& errors, FileApi& files) : errors_(errors), file
 
 LineReader::~LineReader() { close(); }
 
-void LineReader::readLine(std::string_view fileName, ReadStatus& status, std::string& line) {
-  line.clear();
+std::string_view LineReader::readLine(std::string_view fileName, ReadStatus& status) {
+  carry_.clear();
   if (fileName.empty()) {
     close();
     status = -1;
-    return;
+    return {};
   }
   if (!isOpen()) {
     if (!open(fileName)) {
       status = -1;
-      return;
+      return {};
     }
     status = 0;
     if (fillChunk() != Fill::Data) {  // an empty file, or the first read failed
       close();
       status = -1;
-      return;
+      return {};
     }
   } else if (finalPieceDone_) {
     close();
     status = -1;
-    return;
+    return {};
   }
 
+  bool carrying = false;
   for (;;) {
     if (scanPos_ == chunkLength_) {
       const Fill fill = fillChunk();
       if (fill == Fill::Failed) {
-        line.clear();
         close();
         status = -1;
-        return;
+        return {};
       }
       if (fill == Fill::End) {
         // The text after the last line end; a DOS end-of-file mark ends it.
-        if (const void* mark = std::memchr(line.data(), kCtrlZ, line.size())) {
-          line.resize(static_cast<std::size_t>(static_cast<const char*>(mark) - line.data()));
+        if (const void* mark = std::memchr(carry_.data(), kCtrlZ, carry_.size())) {
+          carry_.resize(static_cast<std::size_t>(static_cast<const char*>(mark) - carry_.data()));
         }
         finalPieceDone_ = true;
-        return;
+        return carry_;
       }
     }
     if (skipLf_) {
@@ -78,10 +106,17 @@ void LineReader::readLine(std::string_view fileName, ReadStatus& status, std::st
       }
     }
     const std::size_t end = nextLineEnd();
-    line.append(buffer_.get() + scanPos_, end - scanPos_);
+    const char* const start = buffer_.get() + scanPos_;
     if (end == chunkLength_) {  // the line goes on in the next chunk
+      carry_.append(start, end - scanPos_);
+      carrying = true;
       scanPos_ = end;
       continue;
+    }
+    std::string_view line(start, end - scanPos_);
+    if (carrying) {
+      carry_.append(line);
+      line = carry_;
     }
     scanPos_ = end + 1;
     if (buffer_[end] == kCr) {
@@ -93,7 +128,7 @@ void LineReader::readLine(std::string_view fileName, ReadStatus& status, std::st
         skipLf_ = true;  // its LF, if any, opens the next chunk
       }
     }
-    return;
+    return line;
   }
 }
 
@@ -157,20 +192,23 @@ LineReader::Fill LineReader::fillChunk() {
   }
   scanPos_ = 0;
   chunkLength_ = static_cast<std::size_t>(got);
-  nextCr_ = findByte(buffer_.get(), 0, chunkLength_, kCr);
-  nextLf_ = findByte(buffer_.get(), 0, chunkLength_, kLf);
+  markLineEnds(buffer_.get(), chunkLength_, lineEndBits_.data(), lineEndBits_.size());
   return chunkLength_ == 0 ? Fill::End : Fill::Data;
 }
 
 std::size_t LineReader::nextLineEnd() {
-  // Each byte of the chunk is searched at most once for CR and once for LF.
-  if (nextCr_ < scanPos_) {
-    nextCr_ = findByte(buffer_.get(), scanPos_, chunkLength_, kCr);
+  std::size_t word = scanPos_ / 64;
+  if (word >= lineEndBits_.size()) {
+    return chunkLength_;
   }
-  if (nextLf_ < scanPos_) {
-    nextLf_ = findByte(buffer_.get(), scanPos_, chunkLength_, kLf);
+  std::uint64_t bits = lineEndBits_[word] & (~std::uint64_t{0} << (scanPos_ % 64));
+  while (bits == 0) {
+    if (++word == lineEndBits_.size()) {
+      return chunkLength_;
+    }
+    bits = lineEndBits_[word];
   }
-  return std::min(nextCr_, nextLf_);
+  return std::min(word * 64 + static_cast<std::size_t>(std::countr_zero(bits)), chunkLength_);
 }
 
 }  // namespace trevanox

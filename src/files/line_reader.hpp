@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -29,10 +30,16 @@ class LineReader {
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
 
-  // Fills `line` with the next line (its capacity is reused). An empty
-  // fileName closes any open file. A file that cannot be opened or read
-  // gives an empty line with status -1 and records why in the RunError.
-  void readLine(std::string_view fileName, ReadStatus& status, std::string& line);
+  // The next line, valid until the next call. A line that lies inside one
+  // chunk is not copied at all; one that crosses chunks is gathered once.
+  // An empty fileName closes any open file. A file that cannot be opened or
+  // read gives an empty line with status -1 and records why in the RunError.
+  std::string_view readLine(std::string_view fileName, ReadStatus& status);
+
+  // The same, copied into the caller's string.
+  void readLine(std::string_view fileName, ReadStatus& status, std::string& line) {
+    line.assign(readLine(fileName, status));
+  }
 
   bool isOpen() const { return fd_ >= 0; }
 
@@ -49,13 +56,13 @@ class LineReader {
   std::unique_ptr<char[]> buffer_;
   std::size_t chunkLength_ = 0;
   std::size_t scanPos_ = 0;
-  // Next CR and LF at or after the position they were searched from, or
-  // chunkLength_ when the chunk holds none; searched again once passed.
-  std::size_t nextCr_ = 0;
-  std::size_t nextLf_ = 0;
+  // One bit per chunk byte, set where a CR or LF stands: the chunk is
+  // scanned once, and each line end is then found by counting zero bits.
+  std::array<std::uint64_t, kChunkSize / 64> lineEndBits_{};
   bool skipLf_ = false;  // the last line ended at a CR that closed a chunk
   bool finalPieceDone_ = false;
   std::string path_;
+  std::string carry_;  // a line that crosses chunks, and the final piece
 };
 
 }  // namespace trevanox

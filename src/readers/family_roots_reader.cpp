@@ -22,10 +22,8 @@ std::string_view familyRootsName(std::string_view line) {
 
 void readFamilyRoots(LineReader& reader, std::string_view inputName, NameBatch& batch) {
   ReadStatus status = 0;
-  std::string line;
   do {
-    reader.readLine(inputName, status, line);
-    const std::string_view name = familyRootsName(line);
+    const std::string_view name = familyRootsName(reader.readLine(inputName, status));
     if (!name.empty()) {
       batch.addName(name);
     }

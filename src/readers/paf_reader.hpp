@@ -26,7 +26,6 @@ class PafReader {
   LineReader& reader_;
   std::string_view inputName_;
   ReadStatus status_ = 0;
-  std::string line_;
 };
 
 // The name of a PAF name line, leading blanks already removed.

@@ -25,7 +25,7 @@ class CorrectionDialogTest : public ::testing::Test {
     for (const auto& n : names) batch.addName(n);
     dialog.correctName(batch, index);
     std::vector<std::string> left;
-    for (std::size_t i = 1; i <= batch.count(); ++i) left.push_back(batch.name(i));
+    for (std::size_t i = 1; i <= batch.count(); ++i) left.emplace_back(batch.name(i));
     return left;
   }
 
@@ -98,7 +98,7 @@ TEST_F(CorrectionDialogTest, KeysDecideWhatBecomesOfTheName) {
     CorrectionDialog d(s, script, state);
     d.correctName(b, 1);
     std::vector<std::string> left;
-    for (std::size_t i = 1; i <= b.count(); ++i) left.push_back(b.name(i));
+    for (std::size_t i = 1; i <= b.count(); ++i) left.emplace_back(b.name(i));
     EXPECT_EQ(left, c.left) << c.name;
     EXPECT_EQ(state.editMode, c.editModeAfter) << c.name;
     EXPECT_EQ(script.remaining(), 0u) << c.name;

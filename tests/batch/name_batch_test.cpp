@@ -21,7 +21,7 @@ class RecordingCorrector : public NameCorrector {
   std::vector<std::string> seen;
   std::function<void(NameBatch&, std::size_t)> action;
   void correctName(NameBatch& batch, std::size_t index) override {
-    seen.push_back(batch.name(index));
+    seen.emplace_back(batch.name(index));
     if (action) {
       action(batch, index);
     }

@@ -44,6 +44,13 @@ TEST(PafNameTest, EndsAtTheFirstTwoSpaces) {
       {"JONES, Mary", "JONES, Mary"},
       {"BROWN ", "BROWN "},  // a single trailing space stays
       {"LEE  ", "LEE"},
+      // Long lines: the pair before, at and after each 16-byte step.
+      {"ABCDEFGHIJKLMN  rest", "ABCDEFGHIJKLMN"},
+      {"ABCDEFGHIJKLMNO  rest", "ABCDEFGHIJKLMNO"},
+      {"ABCDEFGHIJKLMNOP  rest", "ABCDEFGHIJKLMNOP"},
+      {"A B C D E F G H I J K L M N O P Q R S T  U", "A B C D E F G H I J K L M N O P Q R S T"},
+      {"A B C D E F G H I J K L M N O P Q R S T U", "A B C D E F G H I J K L M N O P Q R S T U"},
+      {"0123456789abcdefghijklmnopqrstu ", "0123456789abcdefghijklmnopqrstu "},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(pafName(c.trimmed), c.name) << c.trimmed;
