@@ -22,7 +22,7 @@ namespace trevanox::fuzz {
 class RecordingCorrector : public NameCorrector {
  public:
   void correctName(NameBatch& batch, std::size_t index) override {
-    shown.push_back(batch.name(index));
+    shown.emplace_back(batch.name(index));
   }
   std::vector<std::string> shown;
 };
@@ -37,11 +37,12 @@ inline bool holdsMarker(std::string_view name) {
   return false;
 }
 
-// The layout's rules: where a name sits in its line, and what a name can
-// never hold.
+// The layout's rules: where a name sits in its line, what a name can never
+// hold, and, where a line alone tells it, whether a line carries a name.
 struct NameRules {
   bool (*placed)(std::string_view line, std::string_view name);
   bool (*wellFormed)(std::string_view name);
+  bool (*carriesName)(std::string_view line) = nullptr;
 };
 
 // Input: a FilePlan header, one option byte (bit 0: correction on), then
@@ -51,8 +52,8 @@ inline constexpr std::size_t kConversionHeaderSize = FilePlan::kHeaderSize + 1;
 // Converts the report in memory through the real reader, batch and writer,
 // then checks what every layout must give: a list of whole CR LF lines,
 // each a non-empty name placed in a line of the report, in the report's
-// order, one name at most per line; with correction on, exactly the names
-// holding a marker are shown, and each once.
+// order, one name at most per line, none lost; with correction on, exactly
+// the names holding a marker are shown, and each once.
 inline void fuzzConversion(const std::uint8_t* data, std::size_t size, KeyCode formatKey,
                            const NameRules& rules) {
   if (size < kConversionHeaderSize) {
@@ -92,6 +93,7 @@ inline void fuzzConversion(const std::uint8_t* data, std::size_t size, KeyCode f
 
   const std::vector<std::string_view> lines = splitReportLines(report);
   std::size_t nextLine = 0;
+  std::size_t names = 0;
   std::size_t markedNames = 0;
   for (std::size_t start = 0; start < list.size();) {
     const std::size_t end = list.find("\r\n", start);
@@ -105,9 +107,17 @@ inline void fuzzConversion(const std::uint8_t* data, std::size_t size, KeyCode f
     }
     check(nextLine < lines.size(), "a name that is in no later line of the report");
     ++nextLine;
+    ++names;
     if (holdsMarker(name)) {
       ++markedNames;
     }
+  }
+  if (rules.carriesName != nullptr && !files.failureFired()) {
+    std::size_t carried = 0;
+    for (std::string_view line : lines) {
+      carried += rules.carriesName(line) ? 1 : 0;
+    }
+    check(names == carried, "the list lost names or gained some");
   }
   if (correction) {
     for (const std::string& name : corrector.shown) {

@@ -24,9 +24,9 @@ constexpr CellAttribute kBackground = 0x1E;
 // are typed characters (27 among them: Esc).
 KeyCode keyFor(std::uint8_t byte) {
   static constexpr KeyCode kSpecial[] = {
-      keys::kLeft, keys::kRight, keys::kHome, keys::kEnd,           keys::kIns, keys::kDel,
-      keys::kBackspace, keys::kUp, keys::kDown, keys::kPgUp,        keys::kPgDn, keys::kF1,
-      keys::kOtherExtended, keys::kF12, keys::kTab, keys::kCtrlC,   keys::kEnter, 300,
+      keys::kLeft,          keys::kRight, keys::kHome, keys::kEnd,   keys::kIns,   keys::kDel,
+      keys::kBackspace,     keys::kUp,    keys::kDown, keys::kPgUp,  keys::kPgDn,  keys::kF1,
+      keys::kOtherExtended, keys::kF12,   keys::kTab,  keys::kCtrlC, keys::kEnter, 300,
   };
   constexpr std::size_t kSpecialCount = sizeof kSpecial / sizeof kSpecial[0];
   return byte < kSpecialCount ? kSpecial[byte] : static_cast<KeyCode>(byte);
@@ -106,8 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(screen.rowCount() == TextScreen::kMinRows, "the grid changed its size");
 
   // The field's cells run on into the next rows and end at the grid's end.
-  const std::size_t fieldStart =
-      static_cast<std::size_t>(row - 1) * TextScreen::kColumns + static_cast<std::size_t>(column - 1);
+  const std::size_t fieldStart = static_cast<std::size_t>(row - 1) * TextScreen::kColumns +
+                                 static_cast<std::size_t>(column - 1);
   for (std::size_t i = 0; i < before.size(); ++i) {
     const int r = static_cast<int>(i / TextScreen::kColumns) + 1;
     const int c = static_cast<int>(i % TextScreen::kColumns) + 1;

@@ -25,11 +25,10 @@ struct Pass {
 Pass readAll(LineReader& reader, std::size_t reportSize, const MemoryFileApi& files) {
   Pass pass;
   ReadStatus status = 0;
-  std::string line;
   // Every line but the last one takes at least one byte of the report.
   for (std::size_t calls = 0; calls <= reportSize + 2; ++calls) {
     const bool firedBefore = files.failureFired();
-    reader.readLine("report", status, line);
+    const std::string_view line = reader.readLine("report", status);
     if (status == -1) {
       check(line.empty(), "the call that ends the report gave a line");
       check(!reader.isOpen(), "the report is still open after its end");
@@ -37,7 +36,7 @@ Pass readAll(LineReader& reader, std::size_t reportSize, const MemoryFileApi& fi
       return pass;
     }
     check(status == 0, "a status other than 0 and -1");
-    pass.lines.push_back(line);
+    pass.lines.emplace_back(line);
   }
   fail("the reader gave more lines than the report can hold");
 }
@@ -93,8 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (first.failed) {
     // Only whole lines come before a failed read; it gives nothing itself.
     check(!finalSeen, "a final piece before a failed read");
-    check(errors.failed() && errors.action() == RunError::Action::Read &&
-              errors.code() == EIO && errors.path() == "report",
+    check(errors.failed() && errors.action() == RunError::Action::Read && errors.code() == EIO &&
+              errors.path() == "report",
           "a failed read is not recorded as such");
     return 0;
   }
