@@ -50,10 +50,15 @@ class AppendWriter {
  private:
   void appendTextSlow(std::string_view fileName, std::string_view first, std::string_view second);
   void copyIn(std::string_view text) {
-    if (!text.empty()) {
-      std::memcpy(buffer_.get() + fillCount_, text.data(), text.size());
-      fillCount_ += text.size();
+    char* const to = buffer_.get() + fillCount_;
+    if (text.size() <= 2) {  // the line end: not worth a call
+      for (std::size_t i = 0; i < text.size(); ++i) {
+        to[i] = text[i];
+      }
+    } else {
+      std::memcpy(to, text.data(), text.size());
     }
+    fillCount_ += text.size();
   }
   bool create(std::string_view fileName);
   void append(std::string_view text);

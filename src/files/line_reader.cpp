@@ -56,7 +56,7 @@ LineReader::LineReader(RunError& errors, FileApi& files) : errors_(errors), file
 
 LineReader::~LineReader() { close(); }
 
-std::string_view LineReader::readLine(std::string_view fileName, ReadStatus& status) {
+std::string_view LineReader::readLineSlow(std::string_view fileName, ReadStatus& status) {
   carry_.clear();
   if (fileName.empty()) {
     close();
@@ -194,21 +194,6 @@ LineReader::Fill LineReader::fillChunk() {
   chunkLength_ = static_cast<std::size_t>(got);
   markLineEnds(buffer_.get(), chunkLength_, lineEndBits_.data(), lineEndBits_.size());
   return chunkLength_ == 0 ? Fill::End : Fill::Data;
-}
-
-std::size_t LineReader::nextLineEnd() {
-  std::size_t word = scanPos_ / 64;
-  if (word >= lineEndBits_.size()) {
-    return chunkLength_;
-  }
-  std::uint64_t bits = lineEndBits_[word] & (~std::uint64_t{0} << (scanPos_ % 64));
-  while (bits == 0) {
-    if (++word == lineEndBits_.size()) {
-      return chunkLength_;
-    }
-    bits = lineEndBits_[word];
-  }
-  return std::min(word * 64 + static_cast<std::size_t>(std::countr_zero(bits)), chunkLength_);
 }
 
 }  // namespace trevanox

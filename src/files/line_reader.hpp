@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -34,7 +36,22 @@ class LineReader {
   // chunk is not copied at all; one that crosses chunks is gathered once.
   // An empty fileName closes any open file. A file that cannot be opened or
   // read gives an empty line with status -1 and records why in the RunError.
-  std::string_view readLine(std::string_view fileName, ReadStatus& status);
+  std::string_view readLine(std::string_view fileName, ReadStatus& status) {
+    // Most calls take a whole line from the current chunk and stay inline;
+    // opening, chunk ends, the final piece and failures take the long way.
+    if (fd_ >= 0 && !fileName.empty() && !skipLf_ && !finalPieceDone_ && scanPos_ < chunkLength_) {
+      const std::size_t end = nextLineEnd();
+      if (end < chunkLength_ && (buffer_[end] == '\n' || end + 1 < chunkLength_)) {
+        const std::string_view line(buffer_.get() + scanPos_, end - scanPos_);
+        scanPos_ = end + 1;
+        if (buffer_[end] == '\r' && buffer_[scanPos_] == '\n') {
+          ++scanPos_;
+        }
+        return line;
+      }
+    }
+    return readLineSlow(fileName, status);
+  }
 
   // The same, copied into the caller's string.
   void readLine(std::string_view fileName, ReadStatus& status, std::string& line) {
@@ -48,7 +65,23 @@ class LineReader {
   void close();
   enum class Fill { Data, End, Failed };
   Fill fillChunk();
-  std::size_t nextLineEnd();
+  std::string_view readLineSlow(std::string_view fileName, ReadStatus& status);
+
+  // Position of the next CR or LF at or after scanPos_, or chunkLength_.
+  std::size_t nextLineEnd() const {
+    std::size_t word = scanPos_ / 64;
+    if (word >= lineEndBits_.size()) {
+      return chunkLength_;
+    }
+    std::uint64_t bits = lineEndBits_[word] & (~std::uint64_t{0} << (scanPos_ % 64));
+    while (bits == 0) {
+      if (++word == lineEndBits_.size()) {
+        return chunkLength_;
+      }
+      bits = lineEndBits_[word];
+    }
+    return std::min(word * 64 + static_cast<std::size_t>(std::countr_zero(bits)), chunkLength_);
+  }
 
   RunError& errors_;
   FileApi& files_;
