@@ -1,7 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,15 +47,105 @@ struct NameRules {
   bool (*carriesName)(std::string_view line) = nullptr;
 };
 
-// Input: a FilePlan header, one option byte (bit 0: correction on), then
-// the report.
+// Drops, lengthens or shortens a name it is shown, or keeps it, as the
+// name itself decides, so that what becomes of a name is known without
+// knowing the order in which the batch shows names.
+class EditingCorrector : public NameCorrector {
+ public:
+  enum class Action { Keep, Drop, Lengthen, Shorten };
+
+  static Action actionFor(std::string_view name) {
+    return static_cast<Action>((name.size() + static_cast<unsigned char>(name.front())) % 4);
+  }
+
+  // What the list holds in place of a name holding a marker.
+  static std::optional<std::string> edited(std::string_view name) {
+    switch (actionFor(name)) {
+      case Action::Drop:
+        return std::nullopt;
+      case Action::Lengthen:
+        return std::string(name) + "+x";
+      case Action::Shorten:
+        return std::string(name.substr(0, (name.size() + 1) / 2));
+      case Action::Keep:
+        break;
+    }
+    return std::string(name);
+  }
+
+  void correctName(NameBatch& batch, std::size_t index) override {
+    const std::string_view name = batch.name(index);
+    switch (actionFor(name)) {
+      case Action::Drop:
+        batch.removeName(index);
+        break;
+      case Action::Lengthen:
+        batch.setName(index, std::string(name) + "+x");
+        break;
+      case Action::Shorten:
+        // The new text lies inside the batch's own storage.
+        batch.setName(index, name.substr(0, (name.size() + 1) / 2));
+        break;
+      case Action::Keep:
+        break;
+    }
+  }
+};
+
+// One conversion in memory through the real reader, batch and writer.
+struct Conversion {
+  std::string list;
+  bool listCreated = false;
+  bool outputWritten = false;
+  bool failureFired = false;
+  RunError errors;
+};
+
+inline Conversion convertInMemory(std::string_view report, const FilePlan& plan, KeyCode formatKey,
+                                  NameCorrector& corrector, bool correction) {
+  MemoryFileApi files(report, plan);
+  Conversion out;
+  RunState run;
+  run.inputName = "report";
+  run.outputName = "list";
+  run.formatKey = formatKey;
+  run.editMode = correction;
+  {
+    LineReader reader(out.errors, files);
+    AppendWriter writer(out.errors, files);
+    NameBatch batch(run, writer, &corrector);
+    convertReport(run, reader, batch);
+  }
+  check(!files.anyOpen(), "a file was left open");
+  out.list = files.list();
+  out.listCreated = files.listCreated();
+  out.outputWritten = run.outputWritten;
+  out.failureFired = files.failureFired();
+  return out;
+}
+
+// The names of a list of CR LF lines.
+inline std::vector<std::string> namesOf(const std::string& list) {
+  check(list.empty() || list.ends_with("\r\n"), "the list does not end in CR LF");
+  std::vector<std::string> names;
+  for (std::size_t start = 0; start < list.size();) {
+    const std::size_t end = list.find("\r\n", start);
+    names.push_back(list.substr(start, end - start));
+    start = end + 2;
+  }
+  return names;
+}
+
+// Input: a FilePlan header, one option byte (bit 0: correction on; bit 1:
+// also convert with names edited in correction), then the report.
 inline constexpr std::size_t kConversionHeaderSize = FilePlan::kHeaderSize + 1;
 
-// Converts the report in memory through the real reader, batch and writer,
-// then checks what every layout must give: a list of whole CR LF lines,
-// each a non-empty name placed in a line of the report, in the report's
-// order, one name at most per line, none lost; with correction on, exactly
-// the names holding a marker are shown, and each once.
+// Converts the report, then checks what every layout must give: a list of
+// whole CR LF lines, each a non-empty name placed in a line of the report,
+// in the report's order, one name at most per line, none lost; with
+// correction on, exactly the names holding a marker are shown, and each
+// once. Converted again with names edited in correction, the list holds
+// the same names with those edits made.
 inline void fuzzConversion(const std::uint8_t* data, std::size_t size, KeyCode formatKey,
                            const NameRules& rules) {
   if (size < kConversionHeaderSize) {
@@ -61,71 +153,72 @@ inline void fuzzConversion(const std::uint8_t* data, std::size_t size, KeyCode f
   }
   const FilePlan plan = FilePlan::decode(data);
   const bool correction = (data[FilePlan::kHeaderSize] & 1) != 0;
+  const bool editing = (data[FilePlan::kHeaderSize] & 2) != 0;
   const std::string_view report(reinterpret_cast<const char*>(data) + kConversionHeaderSize,
                                 size - kConversionHeaderSize);
 
-  MemoryFileApi files(report, plan);
-  RunError errors;
-  RunState run;
-  run.inputName = "report";
-  run.outputName = "list";
-  run.formatKey = formatKey;
-  run.editMode = correction;
-  RecordingCorrector corrector;
-  {
-    LineReader reader(errors, files);
-    AppendWriter writer(errors, files);
-    NameBatch batch(run, writer, &corrector);
-    convertReport(run, reader, batch);
-  }
-  check(!files.anyOpen(), "a file was left open");
-  if (files.failureFired()) {
-    check(errors.action() == RunError::Action::Read && errors.code() == EIO,
+  RecordingCorrector recorder;
+  const Conversion plain = convertInMemory(report, plan, formatKey, recorder, correction);
+  if (plain.failureFired) {
+    check(plain.errors.action() == RunError::Action::Read && plain.errors.code() == EIO,
           "a failed read is not recorded as such");
   } else {
-    check(!errors.failed(), "a failure recorded when none happened");
+    check(!plain.errors.failed(), "a failure recorded when none happened");
   }
+  check(plain.listCreated == !plain.list.empty(), "a list made without names");
+  check(plain.outputWritten == !plain.list.empty(), "names written but not marked as written");
 
-  const std::string& list = files.list();
-  check(files.listCreated() == !list.empty(), "a list made without names");
-  check(run.outputWritten == !list.empty(), "names written but not marked as written");
-  check(list.empty() || list.ends_with("\r\n"), "the list does not end in CR LF");
-
+  const std::vector<std::string> names = namesOf(plain.list);
   const std::vector<std::string_view> lines = splitReportLines(report);
   std::size_t nextLine = 0;
-  std::size_t names = 0;
   std::size_t markedNames = 0;
-  for (std::size_t start = 0; start < list.size();) {
-    const std::size_t end = list.find("\r\n", start);
-    const std::string_view name = std::string_view(list).substr(start, end - start);
-    start = end + 2;
+  for (const std::string& name : names) {
     check(!name.empty(), "an empty name in the list");
-    check(name.find_first_of("\r\n") == std::string_view::npos, "a name holds a line end");
+    check(name.find_first_of("\r\n") == std::string::npos, "a name holds a line end");
     check(rules.wellFormed(name), "a name breaks the layout's rules");
     while (nextLine < lines.size() && !rules.placed(lines[nextLine], name)) {
       ++nextLine;
     }
     check(nextLine < lines.size(), "a name that is in no later line of the report");
     ++nextLine;
-    ++names;
     if (holdsMarker(name)) {
       ++markedNames;
     }
   }
-  if (rules.carriesName != nullptr && !files.failureFired()) {
+  if (rules.carriesName != nullptr && !plain.failureFired) {
     std::size_t carried = 0;
     for (std::string_view line : lines) {
       carried += rules.carriesName(line) ? 1 : 0;
     }
-    check(names == carried, "the list lost names or gained some");
+    check(names.size() == carried, "the list lost names or gained some");
   }
   if (correction) {
-    for (const std::string& name : corrector.shown) {
+    for (const std::string& name : recorder.shown) {
       check(holdsMarker(name), "a name without a marker was shown for correction");
     }
-    check(corrector.shown.size() == markedNames, "a name with a marker was not shown once");
+    check(recorder.shown.size() == markedNames, "a name with a marker was not shown once");
   } else {
-    check(corrector.shown.empty(), "a name was shown with correction off");
+    check(recorder.shown.empty(), "a name was shown with correction off");
+  }
+
+  if (editing) {
+    EditingCorrector editor;
+    const Conversion edited = convertInMemory(report, plan, formatKey, editor, true);
+    check(edited.errors.failed() == plain.errors.failed(), "editing changed the run's outcome");
+    // A drop moves the batch's last name into the gap, so only the names,
+    // not their order, can be compared.
+    std::vector<std::string> expected;
+    for (const std::string& name : names) {
+      if (!holdsMarker(name)) {
+        expected.push_back(name);
+      } else if (auto kept = EditingCorrector::edited(name)) {
+        expected.push_back(*kept);
+      }
+    }
+    std::vector<std::string> got = namesOf(edited.list);
+    std::sort(expected.begin(), expected.end());
+    std::sort(got.begin(), got.end());
+    check(got == expected, "names edited in correction are not written as edited");
   }
 }
 

@@ -1,0 +1,294 @@
+// Faults the real program meets in a real terminal (tmux): the terminal
+// going away, a SIGTERM in the middle of a conversion, a file failure shown
+// to the user. Each ends the program with the terminal given back and
+// nothing already written lost.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "e2e/e2e_fixture.hpp"
+#include "e2e/tmux_session.hpp"
+
+namespace trevanox::e2e {
+namespace {
+
+// Starts the program through a shell that leaves the program's process id
+// in trevanox.pid, then becomes the program.
+std::string withPidFile() {
+  return "sh -c " + shellQuote("echo $$ >trevanox.pid; exec " + shellQuote(TREVANOX_BINARY));
+}
+
+// True while the process exists and is not a zombie.
+bool running(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) {
+    return false;
+  }
+  const std::size_t close = line.rfind(") ");
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z' &&
+         line[close + 2] != 'X';
+}
+
+// User plus system CPU time of a process, in clock ticks.
+long cpuTicks(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const std::size_t close = line.rfind(") ");
+  if (close == std::string::npos) {
+    return 0;
+  }
+  // After the name: state is field 3, utime and stime fields 14 and 15.
+  std::istringstream fields(line.substr(close + 2));
+  std::string field;
+  long ticks = 0;
+  for (int number = 3; number <= 15 && fields >> field; ++number) {
+    if (number >= 14) {
+      ticks += std::stol(field);
+    }
+  }
+  return ticks;
+}
+
+pid_t parentOf(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const std::size_t close = line.rfind(") ");
+  if (close == std::string::npos) {
+    return 0;
+  }
+  std::istringstream fields(line.substr(close + 2));
+  std::string state;
+  pid_t parent = 0;
+  fields >> state >> parent;
+  return parent;
+}
+
+// A tmux server killed outright leaves its socket behind. Removes the
+// sockets of this test process's sessions that no server listens on.
+void removeStaleTmuxSockets() {
+  const char* base = std::getenv("TMUX_TMPDIR");
+  const std::filesystem::path dir = std::filesystem::path(base != nullptr ? base : "/tmp") /
+                                    ("tmux-" + std::to_string(::getuid()));
+  const std::string prefix = "trevanox-e2e-" + std::to_string(::getpid()) + "-";
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
+    const std::string path = entry.path().string();
+    if (!entry.path().filename().string().starts_with(prefix) ||
+        path.size() >= sizeof(sockaddr_un{}.sun_path)) {
+      continue;
+    }
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, path.c_str());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const bool refused =
+        ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 &&
+        errno == ECONNREFUSED;
+    ::close(fd);
+    if (refused) {
+      ::unlink(path.c_str());
+    }
+  }
+}
+
+class FaultE2eTest : public E2eTest {
+ protected:
+  pid_t programPid() const {
+    std::ifstream in(dir_ / "trevanox.pid");
+    pid_t pid = 0;
+    in >> pid;
+    return pid;
+  }
+
+  // Answers the dialogue up to the conversion: the report, the default
+  // list, Family Roots, no correction.
+  static bool walkToConversion(TmuxSession& session, const std::string& report) {
+    if (!session.waitForTextAt("Enter [path]FileName of your name list:", 5, 1)) {
+      return false;
+    }
+    session.sendKeys(report);
+    session.sendKey("Enter");
+    if (!session.waitForTextAt("Save your converted file as NAMCODE.NMF? (Y/n)", 5, 15)) {
+      return false;
+    }
+    session.sendKey("Enter");
+    if (!session.waitForTextAt("1.  Family Roots (Quinsept)", 8, 10)) {
+      return false;
+    }
+    session.sendKeys("1");
+    if (!session.waitForTextAt("Want to edit names", 5, 5)) {
+      return false;
+    }
+    session.sendKeys("n");
+    return true;
+  }
+};
+
+TEST_F(FaultE2eTest, ClosedTerminalEndsTheProgramAtAPrompt) {
+  auto session = start(withPidFile());
+  ASSERT_TRUE(session->waitForTextAt("Enter [path]FileName of your name list:", 5, 1));
+  session->sendKeys("report");
+  ASSERT_TRUE(session->waitForText("report"));
+  const pid_t program = programPid();
+  ASSERT_GT(program, 0);
+  ASSERT_TRUE(running(program));
+
+  // The pane's shell is a child of the tmux server. Killing the server
+  // closes the terminal's master side, as closing a terminal window does.
+  const pid_t server = parentOf(session->panePid());
+  ASSERT_GT(server, 1);
+  ASSERT_EQ(::kill(server, SIGKILL), 0);
+  while (running(server)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  removeStaleTmuxSockets();
+
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  while (running(program) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (running(program)) {
+    const long before = cpuTicks(program);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const long used = cpuTicks(program) - before;
+    ::kill(program, SIGKILL);
+    FAIL() << "the program still runs a second after its terminal closed, using " << used
+           << " clock ticks of CPU in the next second";
+  }
+}
+
+// Family Roots lines of about 90 bytes whose names are NAME<9 digits>.
+constexpr std::size_t kLines = 6'500'000;
+
+std::string nameOf(std::size_t line) {
+  char name[16];
+  std::snprintf(name, sizeof name, "NAME%09zu", line);
+  return name;
+}
+
+void writeLargeReport(const std::filesystem::path& path) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::string block;
+  char line[128];
+  for (std::size_t i = 0; i < kLines; ++i) {
+    const int length = std::snprintf(
+        line, sizeof line,
+        "%6zu NAME%09zu, Given Names And Some More Text To Make The Line Long Enough 1767\r\n",
+        i % 1000000, i);
+    block.append(line, static_cast<std::size_t>(length));
+    if (block.size() >= (1 << 20)) {
+      out.write(block.data(), static_cast<std::streamsize>(block.size()));
+      block.clear();
+    }
+  }
+  out.write(block.data(), static_cast<std::streamsize>(block.size()));
+}
+
+TEST_F(FaultE2eTest, SigtermDuringAConversionKeepsTheNamesWrittenAndGivesTheTerminalBack) {
+  writeLargeReport(dir_ / "large.txt");
+  ASSERT_GT(std::filesystem::file_size(dir_ / "large.txt"), 500u << 20);
+
+  auto session = start(givenBackCheck(withPidFile()));
+  ASSERT_TRUE(walkToConversion(*session, "large.txt"));
+  ASSERT_TRUE(session->waitForTextAt("Standby...", 5, 12, std::chrono::seconds(10)));
+  const pid_t program = programPid();
+  ASSERT_GT(program, 0);
+  ASSERT_EQ(::kill(program, SIGTERM), 0);
+
+  ASSERT_TRUE(session->waitForText("TTY-SAME", std::chrono::seconds(10)));
+  EXPECT_TRUE(session->waitForText("rc=143"));
+
+  // What the list file holds is whatever blocks went out before the signal:
+  // the start of the full list, ending at the end of a name (its CR LF may
+  // be in the block that was lost).
+  ASSERT_TRUE(exists("NAMCODE.NMF"));
+  const std::string list = readFile("NAMCODE.NMF");
+  ASSERT_FALSE(list.empty());
+  const std::size_t fullSize = kLines * (nameOf(0).size() + 2);
+  EXPECT_LT(list.size(), fullSize) << "the conversion ended before the signal came";
+  std::size_t names = 0;
+  for (std::size_t start = 0; start < list.size(); ++names) {
+    const std::size_t end = list.find("\r\n", start);
+    const std::string_view name =
+        std::string_view(list).substr(start, end == std::string::npos ? end : end - start);
+    ASSERT_EQ(name, nameOf(names)) << "name " << names << " of the list";
+    if (end == std::string::npos) {
+      break;  // a whole name whose CR LF was still in the buffer
+    }
+    start = end + 2;
+  }
+}
+
+struct FailureCase {
+  const char* name;
+  const char* report;
+  const char* list;  // nullptr: the default list
+  const char* message;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
+
+class FailureShownTest : public FaultE2eTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(FailureShownTest, MessageStaysUntilAKeyThenStatusOne) {
+  const FailureCase& c = GetParam();
+  writeFile("report.txt", "    1  ADAMS, John\r\n");
+  std::filesystem::create_directory(dir_ / "adir");
+  auto session = start(givenBackCheck(shellQuote(TREVANOX_BINARY)));
+  ASSERT_TRUE(session->waitForTextAt("Enter [path]FileName of your name list:", 5, 1));
+  session->sendKeys(c.report);
+  session->sendKey("Enter");
+  ASSERT_TRUE(session->waitForTextAt("Save your converted file as NAMCODE.NMF? (Y/n)", 5, 15));
+  if (c.list == nullptr) {
+    session->sendKey("Enter");
+  } else {
+    session->sendKeys("n");
+    ASSERT_TRUE(session->waitForTextAt("Enter output filename:", 5, 20));
+    session->sendKeys(c.list);
+    session->sendKey("Enter");
+  }
+  ASSERT_TRUE(session->waitForTextAt("1.  Family Roots (Quinsept)", 8, 10));
+  session->sendKeys("1");
+  ASSERT_TRUE(session->waitForTextAt("Want to edit names", 5, 5));
+  session->sendKeys("n");
+
+  ASSERT_TRUE(session->waitForTextAt(c.message, 11, 10));
+  ASSERT_TRUE(session->waitForTextAt("Press any key to end.", 13, 10));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(session->exitStatus(), std::nullopt) << "the program ended without waiting";
+  session->sendKeys("x");
+  ASSERT_TRUE(session->waitForText("TTY-SAME"));
+  EXPECT_TRUE(session->waitForText("rc=1"));
+  EXPECT_FALSE(exists("NAMCODE.NMF"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, FailureShownTest,
+    ::testing::Values(FailureCase{"MissingReport", "missing.txt", nullptr,
+                                  "Cannot open missing.txt: No such file or directory"},
+                      FailureCase{"ListIsADirectory", "report.txt", "adir",
+                                  "Cannot create adir: Is a directory"}),
+    [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace trevanox::e2e

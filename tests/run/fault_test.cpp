@@ -1,0 +1,436 @@
+// Faults around the files of a conversion, run as the non-interactive
+// driver runs one (correction off, status 1 and the first failure's message
+// when something fails): each ends in good time with a clear message and
+// loses nothing that was already written.
+
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "batch/name_batch.hpp"
+#include "files/append_writer.hpp"
+#include "files/line_reader.hpp"
+#include "files/run_error.hpp"
+#include "run/conversion.hpp"
+#include "run/run_state.hpp"
+#include "support/fake_file_api.hpp"
+#include "support/temp_dir.hpp"
+
+namespace trevanox {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::FakeFileApi;
+using testing::readFile;
+using testing::TempDir;
+
+constexpr uid_t kNobody = 65534;
+constexpr int kCannotDropPrivileges = 77;
+const std::string kOldList = "OLD NAME\r\n";
+
+struct Outcome {
+  bool finished = false;  // ended before the time limit
+  int status = -1;        // 0, or 1 after a failure
+  std::string message;    // the failure's message, empty when none
+};
+
+void writeAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = ::write(fd, text.data(), text.size());
+    if (n <= 0) {
+      return;
+    }
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+// Converts in a child process, so that a conversion that hangs fails the
+// test instead of stopping it, and so that the child alone can give up
+// root. The child ends with 1 and the message when something failed.
+Outcome convertInChild(const std::string& report, const std::string& list, KeyCode format,
+                       bool unprivileged, FileApi& files, std::chrono::milliseconds limit) {
+  int pipeFds[2];
+  if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
+    ADD_FAILURE() << "pipe failed";
+    return {};
+  }
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(pipeFds[0]);
+    if (unprivileged && ::geteuid() == 0 &&
+        (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
+         ::setresuid(kNobody, kNobody, kNobody) != 0)) {
+      writeAll(pipeFds[1], std::string("setresuid: ") + std::strerror(errno));
+      ::_exit(kCannotDropPrivileges);
+    }
+    RunState run;
+    run.inputName = report;
+    run.outputName = list;
+    run.formatKey = format;
+    RunError error;
+    {
+      LineReader reader(error, files);
+      AppendWriter writer(error, files);
+      NameBatch batch(run, writer);
+      convertReport(run, reader, batch);
+    }
+    writeAll(pipeFds[1], error.message());
+    ::_exit(error.failed() ? 1 : 0);
+  }
+  ::close(pipeFds[1]);
+  Outcome outcome;
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  bool ended = false;
+  while (!ended) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    pollfd ready{pipeFds[0], POLLIN, 0};
+    if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) == 0) {
+      break;
+    }
+    char buffer[512];
+    const ssize_t n = ::read(pipeFds[0], buffer, sizeof buffer);
+    if (n > 0) {
+      outcome.message.append(buffer, static_cast<std::size_t>(n));
+    } else if (n == 0 || errno != EINTR) {
+      ended = true;
+    }
+  }
+  ::close(pipeFds[0]);
+  if (!ended) {
+    ::kill(pid, SIGKILL);
+  }
+  int waitStatus = 0;
+  ::waitpid(pid, &waitStatus, 0);
+  outcome.finished = ended && WIFEXITED(waitStatus);
+  outcome.status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : -1;
+  return outcome;
+}
+
+// Where a case's report and list are, and what the list held before.
+struct Files {
+  std::string report;
+  std::string list;
+  std::optional<std::string> listBefore;  // nothing: no list file beforehand
+};
+
+struct FaultCase {
+  const char* name;
+  std::function<Files(const TempDir&)> prepare;
+  KeyCode format = kFamilyRootsKey;
+  bool unprivileged = false;                           // run as nobody when the tests run as root
+  std::function<void(FakeFileApi&)> script = nullptr;  // failures the file calls meet
+  std::chrono::milliseconds limit = 60s;
+  // The expected message, from the files; empty for a clean conversion.
+  std::function<std::string(const Files&)> message;
+  // Checks the list after the run, given the report's bytes.
+  std::function<void(const Files&, const std::string& report)> checkList = nullptr;
+};
+
+void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
+
+// A report of name lines "  <n>  NAME<n>, Given", all of one length.
+std::string numberedReport(int names) {
+  std::string report;
+  char line[64];
+  for (int i = 0; i < names; ++i) {
+    std::snprintf(line, sizeof line, "%5d  NAME%06d, Given Names\r\n", i, i);
+    report += line;
+  }
+  return report;
+}
+
+// The list the whole numbered report gives.
+std::string numberedList(int names) {
+  std::string list;
+  char name[32];
+  for (int i = 0; i < names; ++i) {
+    std::snprintf(name, sizeof name, "NAME%06d\r\n", i);
+    list += name;
+  }
+  return list;
+}
+
+// Lines of random bytes, NUL, Ctrl-Z, commas, dashes and blanks among
+// them, ended by CR LF, CR or LF at random. No line is blank, so that a PAF
+// report does not end at the first few.
+std::string randomLines(std::size_t size) {
+  std::mt19937 random(20240611);
+  std::uniform_int_distribution<int> percent(0, 99);
+  std::uniform_int_distribution<int> lineLength(1, 60);
+  std::uniform_int_distribution<int> anyByte(0, 255);
+  const std::string frequent("\0\x1a,- ", 5);
+  const char* ends[] = {"\r\n", "\r", "\n"};
+  std::string bytes;
+  bytes.reserve(size + 64);
+  while (bytes.size() < size) {
+    const int length = lineLength(random);
+    for (int i = 0; i < length; ++i) {
+      char byte;
+      do {
+        byte = percent(random) < 30 ? frequent[static_cast<std::size_t>(percent(random)) % 5]
+                                    : static_cast<char>(anyByte(random));
+      } while (byte == '\r' || byte == '\n' || (i == 0 && (byte == ' ' || byte == '\0')));
+      bytes.push_back(byte);
+    }
+    bytes += ends[percent(random) % 3];
+  }
+  return bytes;
+}
+
+// Every name of the list holds no line end and appears in the report, each
+// after the one before, as names taken from successive lines would.
+void expectNamesFromReport(const std::string& list, const std::string& report) {
+  ASSERT_TRUE(list.empty() || list.ends_with("\r\n"));
+  std::size_t from = 0;
+  std::size_t names = 0;
+  for (std::size_t start = 0; start < list.size(); ++names) {
+    const std::size_t end = list.find("\r\n", start);
+    const std::string_view name = std::string_view(list).substr(start, end - start);
+    start = end + 2;
+    ASSERT_FALSE(name.empty()) << "name " << names;
+    ASSERT_EQ(name.find_first_of("\r\n"), std::string_view::npos) << "name " << names;
+    const std::size_t at = report.find(name, from);
+    ASSERT_NE(at, std::string::npos) << "name " << names << " is not in the report";
+    from = at + 1;
+  }
+  EXPECT_GT(names, 1000u) << "the random report should give names";
+}
+
+// The list is the full list up to the end of a name, its CR LF given or not.
+::testing::AssertionResult endsAtANameEnd(const std::string& list, const std::string& full) {
+  if (!full.starts_with(list)) {
+    return ::testing::AssertionFailure() << "the list is not a start of the full list";
+  }
+  if (list.empty() || list.ends_with("\r\n") || full.compare(list.size(), 2, "\r\n") == 0) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << "the list ends inside a name, at byte " << list.size();
+}
+
+std::string cannot(const char* verb, const std::string& path, const char* reason) {
+  return std::string("Cannot ") + verb + " " + path + ": " + reason;
+}
+
+std::string noMessage(const Files&) { return {}; }
+
+void listUnchanged(const Files& files, const std::string&) {
+  if (files.listBefore) {
+    EXPECT_EQ(readFile(files.list), *files.listBefore);
+  } else {
+    EXPECT_FALSE(testing::fileExists(files.list)) << "a list was made";
+  }
+}
+
+// A plain report and an earlier list that a failed run must leave alone.
+Files withOldList(const TempDir& dir, const std::string& report) {
+  dir.write("list.txt", kOldList);
+  return {report, dir.file("list.txt"), kOldList};
+}
+
+std::vector<FaultCase> faultCases() {
+  return {
+      {.name = "MissingReport",
+       .prepare = [](const TempDir& dir) { return withOldList(dir, dir.file("missing.txt")); },
+       .message =
+           [](const Files& f) { return cannot("open", f.report, "No such file or directory"); },
+       .checkList = listUnchanged},
+      {.name = "UnreadableReport",
+       .prepare =
+           [](const TempDir& dir) {
+             const std::string report = dir.write("report.txt", numberedReport(10));
+             ::chmod(report.c_str(), 0);
+             return withOldList(dir, report);
+           },
+       .unprivileged = true,
+       .message = [](const Files& f) { return cannot("open", f.report, "Permission denied"); },
+       .checkList = listUnchanged},
+      {.name = "ReportIsADirectory",
+       .prepare =
+           [](const TempDir& dir) {
+             std::filesystem::create_directory(dir.file("adir"));
+             return withOldList(dir, dir.file("adir"));
+           },
+       .message = [](const Files& f) { return cannot("open", f.report, "Is a directory"); },
+       .checkList = listUnchanged},
+      {.name = "FifoWithoutWriterReadsAsEmpty",
+       .prepare =
+           [](const TempDir& dir) {
+             ::mkfifo(dir.file("fifo").c_str(), 0600);
+             return Files{dir.file("fifo"), dir.file("list.txt"), std::nullopt};
+           },
+       .limit = 3s,
+       .message = noMessage,
+       .checkList = listUnchanged},
+      {.name = "TenMegabyteLineWithoutLineEndIsOneName",
+       .prepare =
+           [](const TempDir& dir) {
+             const std::string report =
+                 dir.write("report.txt", "1234567" + std::string(10 << 20, 'A') + ",x");
+             return Files{report, dir.file("list.txt"), std::nullopt};
+           },
+       .message = noMessage,
+       .checkList =
+           [](const Files& f, const std::string&) {
+             const std::string list = readFile(f.list);
+             EXPECT_EQ(list.size(), (10u << 20) + 2);
+             EXPECT_TRUE(list == std::string(10 << 20, 'A') + "\r\n");
+           }},
+      {.name = "RandomBytesFamilyRoots",
+       .prepare =
+           [](const TempDir& dir) {
+             return Files{dir.write("report.txt", randomLines(1 << 20)), dir.file("list.txt"),
+                          std::nullopt};
+           },
+       .message = noMessage,
+       .checkList =
+           [](const Files& f, const std::string& report) {
+             expectNamesFromReport(readFile(f.list), report);
+           }},
+      {.name = "RandomBytesPaf",
+       .prepare =
+           [](const TempDir& dir) {
+             return Files{dir.write("report.txt", "-\r\n" + randomLines(1 << 20)),
+                          dir.file("list.txt"), std::nullopt};
+           },
+       .format = kPafKey,
+       .message = noMessage,
+       .checkList =
+           [](const Files& f, const std::string& report) {
+             expectNamesFromReport(readFile(f.list), report);
+           }},
+      {.name = "ListIsADirectory",
+       .prepare =
+           [](const TempDir& dir) {
+             std::filesystem::create_directory(dir.file("adir"));
+             return Files{dir.write("report.txt", numberedReport(10)), dir.file("adir"),
+                          std::nullopt};
+           },
+       .message = [](const Files& f) { return cannot("create", f.list, "Is a directory"); },
+       .checkList = [](const Files& f,
+                       const std::string&) { EXPECT_TRUE(std::filesystem::is_empty(f.list)); }},
+      {.name = "ReadOnlyList",
+       .prepare =
+           [](const TempDir& dir) {
+             Files f = withOldList(dir, dir.write("report.txt", numberedReport(10)));
+             ::chmod(f.list.c_str(), 0444);
+             return f;
+           },
+       .unprivileged = true,
+       .message = [](const Files& f) { return cannot("create", f.list, "Permission denied"); },
+       .checkList = listUnchanged},
+      {.name = "FullDeviceAsList",
+       .prepare =
+           [](const TempDir& dir) {
+             return Files{dir.write("report.txt", numberedReport(10)), "/dev/full", std::nullopt};
+           },
+       .message =
+           [](const Files& f) { return cannot("write", f.list, "No space left on device"); }},
+      {.name = "ReadFailingMidwayKeepsTheNamesReadBefore",
+       .prepare =
+           [](const TempDir& dir) {
+             return Files{dir.write("report.txt", numberedReport(3000)), dir.file("list.txt"),
+                          std::nullopt};
+           },
+       .script =
+           [](FakeFileApi& files) {
+             files.readSteps.assign(9, FakeFileApi::Step::pass());
+             files.readSteps.push_back(FakeFileApi::Step::fail(EIO));
+           },
+       .message = [](const Files& f) { return cannot("read", f.report, "Input/output error"); },
+       .checkList =
+           [](const Files& f, const std::string& report) {
+             // Every line whose line end came in the nine chunks read.
+             const std::size_t served = 9 * LineReader::kChunkSize;
+             int whole = 0;
+             for (std::size_t end = report.find('\r'); end < served;
+                  end = report.find('\r', end + 1)) {
+               ++whole;
+             }
+             EXPECT_GT(whole, 1000) << "the failure should come after the first batch";
+             EXPECT_EQ(readFile(f.list), numberedList(whole));
+           }},
+      {.name = "DiskFillingMidwayKeepsWhatWasWritten",
+       .prepare =
+           [](const TempDir& dir) {
+             return Files{dir.write("report.txt", numberedReport(3000)), dir.file("list.txt"),
+                          std::nullopt};
+           },
+       .script =
+           [](FakeFileApi& files) {
+             files.writeSteps = {FakeFileApi::Step::pass(), FakeFileApi::Step::fail(ENOSPC)};
+           },
+       .message = [](const Files& f) { return cannot("write", f.list, "No space left on device"); },
+       .checkList =
+           [](const Files& f, const std::string&) {
+             // The first block went out whole: a start of the list ending at a name.
+             const std::string list = readFile(f.list);
+             EXPECT_GT(list.size(), AppendWriter::kBufferSize - 20);
+             EXPECT_LE(list.size(), AppendWriter::kBufferSize);
+             EXPECT_TRUE(endsAtANameEnd(list, numberedList(3000)));
+           }},
+  };
+}
+
+class FaultTest : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(FaultTest, EndsWithAClearMessageAndLosesNothing) {
+  const FaultCase& c = GetParam();
+  TempDir dir;
+  if (c.unprivileged && ::geteuid() == 0) {
+    // mkdtemp made the directory private; nobody has to reach the files in it.
+    ::chmod(dir.path().c_str(), 0755);
+  }
+  const Files files = c.prepare(dir);
+  if (files.list == "/dev/full" && !testing::fileExists(files.list)) {
+    GTEST_SKIP() << "this system has no /dev/full";
+  }
+  const std::string reportBefore =
+      std::filesystem::is_regular_file(files.report) && ::access(files.report.c_str(), R_OK) == 0
+          ? readFile(files.report)
+          : std::string();
+
+  FakeFileApi api;
+  if (c.script) {
+    c.script(api);
+  }
+  const Outcome outcome =
+      convertInChild(files.report, files.list, c.format, c.unprivileged, api, c.limit);
+  if (outcome.status == kCannotDropPrivileges) {
+    GTEST_SKIP() << "cannot run as an unprivileged user here (" << outcome.message << ")";
+  }
+  ASSERT_TRUE(outcome.finished) << "the conversion did not end within " << c.limit.count() << " ms";
+  const std::string expected = c.message(files);
+  EXPECT_EQ(outcome.message, expected);
+  EXPECT_EQ(outcome.status, expected.empty() ? 0 : 1);
+  if (c.checkList) {
+    c.checkList(files, reportBefore);
+  }
+  if (!reportBefore.empty()) {
+    EXPECT_TRUE(readFile(files.report) == reportBefore) << "the report changed";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FaultTest, ::testing::ValuesIn(faultCases()),
+                         [](const ::testing::TestParamInfo<FaultCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace
+}  // namespace trevanox
