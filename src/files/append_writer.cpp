@@ -34,6 +34,11 @@ void AppendWriter::appendTextSlow(std::string_view fileName, std::string_view fi
     finish();
     return;
   }
+  // A name and its line end go out in the same block, so that a run cut
+  // short (a signal, a full disk) leaves a list of whole lines.
+  if (!writeFailed_ && first.size() + second.size() > kBufferSize - fillCount_) {
+    flushBuffer();
+  }
   append(first);
   append(second);
 }

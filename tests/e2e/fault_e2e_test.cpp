@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -35,17 +33,7 @@ std::string withPidFile() {
   return "sh -c " + shellQuote("echo $$ >trevanox.pid; exec " + shellQuote(TREVANOX_BINARY));
 }
 
-// True while the process exists and is not a zombie.
-bool running(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) {
-    return false;
-  }
-  const std::size_t close = line.rfind(") ");
-  return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z' &&
-         line[close + 2] != 'X';
-}
+bool running(pid_t pid) { return processRunning(pid); }
 
 // User plus system CPU time of a process, in clock ticks.
 long cpuTicks(pid_t pid) {
@@ -66,49 +54,6 @@ long cpuTicks(pid_t pid) {
     }
   }
   return ticks;
-}
-
-pid_t parentOf(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  const std::size_t close = line.rfind(") ");
-  if (close == std::string::npos) {
-    return 0;
-  }
-  std::istringstream fields(line.substr(close + 2));
-  std::string state;
-  pid_t parent = 0;
-  fields >> state >> parent;
-  return parent;
-}
-
-// A tmux server killed outright leaves its socket behind. Removes the
-// sockets of this test process's sessions that no server listens on.
-void removeStaleTmuxSockets() {
-  const char* base = std::getenv("TMUX_TMPDIR");
-  const std::filesystem::path dir = std::filesystem::path(base != nullptr ? base : "/tmp") /
-                                    ("tmux-" + std::to_string(::getuid()));
-  const std::string prefix = "trevanox-e2e-" + std::to_string(::getpid()) + "-";
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
-    const std::string path = entry.path().string();
-    if (!entry.path().filename().string().starts_with(prefix) ||
-        path.size() >= sizeof(sockaddr_un{}.sun_path)) {
-      continue;
-    }
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strcpy(address.sun_path, path.c_str());
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    const bool refused =
-        ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 &&
-        errno == ECONNREFUSED;
-    ::close(fd);
-    if (refused) {
-      ::unlink(path.c_str());
-    }
-  }
 }
 
 class FaultE2eTest : public E2eTest {
@@ -153,15 +98,7 @@ TEST_F(FaultE2eTest, ClosedTerminalEndsTheProgramAtAPrompt) {
   ASSERT_GT(program, 0);
   ASSERT_TRUE(running(program));
 
-  // The pane's shell is a child of the tmux server. Killing the server
-  // closes the terminal's master side, as closing a terminal window does.
-  const pid_t server = parentOf(session->panePid());
-  ASSERT_GT(server, 1);
-  ASSERT_EQ(::kill(server, SIGKILL), 0);
-  while (running(server)) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  removeStaleTmuxSockets();
+  session->closeTerminal();
 
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
   while (running(program) && std::chrono::steady_clock::now() < deadline) {
@@ -219,22 +156,19 @@ TEST_F(FaultE2eTest, SigtermDuringAConversionKeepsTheNamesWrittenAndGivesTheTerm
   EXPECT_TRUE(session->waitForText("rc=143"));
 
   // What the list file holds is whatever blocks went out before the signal:
-  // the start of the full list, ending at the end of a name (its CR LF may
-  // be in the block that was lost).
+  // the start of the full list, in whole lines (a block never ends between
+  // a name and its CR LF).
   ASSERT_TRUE(exists("NAMCODE.NMF"));
   const std::string list = readFile("NAMCODE.NMF");
   ASSERT_FALSE(list.empty());
   const std::size_t fullSize = kLines * (nameOf(0).size() + 2);
   EXPECT_LT(list.size(), fullSize) << "the conversion ended before the signal came";
+  ASSERT_TRUE(list.ends_with("\r\n")) << "the list ends inside a line";
   std::size_t names = 0;
   for (std::size_t start = 0; start < list.size(); ++names) {
     const std::size_t end = list.find("\r\n", start);
-    const std::string_view name =
-        std::string_view(list).substr(start, end == std::string::npos ? end : end - start);
-    ASSERT_EQ(name, nameOf(names)) << "name " << names << " of the list";
-    if (end == std::string::npos) {
-      break;  // a whole name whose CR LF was still in the buffer
-    }
+    ASSERT_EQ(std::string_view(list).substr(start, end - start), nameOf(names))
+        << "name " << names << " of the list";
     start = end + 2;
   }
 }

@@ -264,10 +264,12 @@ TmuxSession::TmuxSession(const std::string& command, const SessionOptions& optio
 }
 
 TmuxSession::~TmuxSession() {
-  const std::string socketPath = display("#{socket_path}");
-  tmux({"kill-server"});
-  if (!socketPath.empty()) {
-    ::unlink(socketPath.c_str());
+  if (!closed_) {
+    const std::string socketPath = display("#{socket_path}");
+    tmux({"kill-server"});
+    if (!socketPath.empty()) {
+      ::unlink(socketPath.c_str());
+    }
   }
   std::error_code ignored;
   std::filesystem::remove_all(scratch_, ignored);
@@ -376,6 +378,33 @@ CursorInfo TmuxSession::cursor() const {
 }
 
 int TmuxSession::panePid() const { return std::stoi(display("#{pane_pid}")); }
+
+bool processRunning(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) {
+    return false;
+  }
+  const std::size_t close = line.rfind(") ");
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z' &&
+         line[close + 2] != 'X';
+}
+
+void TmuxSession::closeTerminal() {
+  const std::string socketPath = display("#{socket_path}");
+  const pid_t server = static_cast<pid_t>(std::stoi(display("#{pid}")));
+  closed_ = true;
+  ::kill(server, SIGKILL);
+  // Wait until the server is gone (or a zombie nobody reaps), so its
+  // terminal has been hung up.
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (processRunning(server) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (!socketPath.empty()) {
+    ::unlink(socketPath.c_str());
+  }
+}
 
 void TmuxSession::resize(int width, int height) {
   tmux({"resize-window", "-t", "e2e", "-x", std::to_string(width), "-y", std::to_string(height)});

@@ -36,6 +36,9 @@ class CleanSpawnAttributes {
   posix_spawnattr_t attributes_;
 };
 
+// True while the process exists and is not a zombie.
+bool processRunning(int pid);
+
 // Runs a program (no shell) and collects its standard output.
 ToolResult runTool(const std::vector<std::string>& argv);
 
@@ -100,6 +103,9 @@ class TmuxSession {
 
   CursorInfo cursor() const;
   int panePid() const;
+  // Closes the terminal under the program, as closing its window does: the
+  // tmux server is killed outright, which hangs up the pane's terminal.
+  void closeTerminal();
   void resize(int width, int height);
 
   // Polls every 20 ms; on timeout reports a failure showing the last screen
@@ -123,6 +129,8 @@ class TmuxSession {
 
   std::string socket_;
   std::filesystem::path scratch_;  // holds the status file
+  std::string socketPath_;
+  bool closed_ = false;
   std::string statusFile_;
   int width_;
   int height_;

@@ -144,6 +144,28 @@ TEST_F(AppendWriterTest, WritesInBlocks) {
   }
 }
 
+// A block never ends between a name and its line end, so a list cut short
+// (a signal, a full disk) still holds whole lines only.
+TEST_F(AppendWriterTest, ANameAndItsLineEndGoOutInOneBlock) {
+  FakeFileApi files;
+  RunError errors;
+  AppendWriter writer(errors, files);
+  std::string expected;
+  for (int i = 0; i < 1000; ++i) {
+    // 6 bytes a line: after 682 lines 4 bytes are free, room for the name
+    // but not for its line end.
+    writer.appendText(list_, "ABCD", kCrLf);
+    expected += std::string("ABCD") + kCrLf;
+  }
+  writer.appendText("", "", "");
+  ASSERT_GE(files.writeRequests.size(), 2u);
+  EXPECT_EQ(files.writeRequests[0], 682u * 6);
+  for (std::size_t size : files.writeRequests) {
+    EXPECT_EQ(size % 6, 0u);
+  }
+  EXPECT_EQ(contents(list_), expected);
+}
+
 TEST_F(AppendWriterTest, InterruptedAndShortWritesAreRetried) {
   FakeFileApi files;
   files.writeSteps = {
