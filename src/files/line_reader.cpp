@@ -40,7 +40,8 @@ void markLineEnds(const char* chunk, std::size_t length, std::uint64_t* bits, st
     bits[i / 64] = word;
   }
 #endif
-  for (std::size_t w = i / 64; w < words; ++w) {
+  // Only the words that cover the chunk are read back.
+  for (std::size_t w = i / 64; w < std::min(words, (length + 63) / 64); ++w) {
     bits[w] = 0;
   }
   for (; i < length; ++i) {

@@ -69,13 +69,14 @@ class LineReader {
 
   // Position of the next CR or LF at or after scanPos_, or chunkLength_.
   std::size_t nextLineEnd() const {
+    const std::size_t words = (chunkLength_ + 63) / 64;  // the words that cover the chunk
     std::size_t word = scanPos_ / 64;
-    if (word >= lineEndBits_.size()) {
+    if (word >= words) {
       return chunkLength_;
     }
     std::uint64_t bits = lineEndBits_[word] & (~std::uint64_t{0} << (scanPos_ % 64));
     while (bits == 0) {
-      if (++word == lineEndBits_.size()) {
+      if (++word == words) {
         return chunkLength_;
       }
       bits = lineEndBits_[word];
