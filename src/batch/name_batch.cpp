@@ -22,7 +22,7 @@ std::size_t NameBatch::store(std::string_view text) {
   return offset;
 }
 
-void NameBatch::addName(std::string_view name) {
+void NameBatch::addNameSlow(std::string_view name) {
   spans_[count_] = Span{store(name), name.size()};
   ++count_;
   if (count_ == kCapacity) {

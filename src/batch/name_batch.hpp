@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,7 +33,17 @@ class NameBatch {
     count_ = 0;
     used_ = 0;
   }
-  void addName(std::string_view name);
+  void addName(std::string_view name) {
+    // Once per name of the report: the common case, room in the block and
+    // in the batch, stays inline.
+    if (!storage_.empty() && name.size() <= storage_.size() - used_ && count_ + 1 < kCapacity) {
+      std::memcpy(storage_.data() + used_, name.data(), name.size());
+      spans_[count_++] = Span{used_, name.size()};
+      used_ += name.size();
+      return;
+    }
+    addNameSlow(name);
+  }
   void flushBatch();
   void closeBatch();
 
@@ -55,6 +66,7 @@ class NameBatch {
 
   void screen();
   std::size_t store(std::string_view text);
+  void addNameSlow(std::string_view name);
 
   RunState& run_;
   AppendWriter& writer_;
