@@ -119,6 +119,17 @@ peak_rss() {
 }
 
 warm() { cat "$1" >/dev/null; }
+
+# make_report LAYOUT FILE GENERATOR-OPTIONS...: writes the report, then sets
+# `expected` (names it holds) and `bytes` (its size).
+make_report() {
+  local layout=$1 file=$2 stats
+  shift 2
+  stats=$("$generate" "$layout" "$file" "$@")
+  expected=${stats#names=}
+  expected=${expected%% *}
+  bytes=$(stat -c %s "$file")
+}
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 ms() { awk -v s="$1" 'BEGIN { printf "%.1f", s * 1000 }'; }
 missed=0
@@ -136,10 +147,7 @@ echo "tools: $(hyperfine --version), ${awks[*]}, runs=$runs warmup=$warmup"
 
 for layout in fr paf; do
   report=$tmp/$layout.txt
-  stats=$("$generate" "$layout" "$report" --names "$names" --bytes "$min_bytes")
-  expected=${stats#names=}
-  expected=${expected%% *}
-  bytes=$(stat -c %s "$report")
+  make_report "$layout" "$report" --names "$names" --bytes "$min_bytes"
   echo
   echo "== $layout: $report, $bytes bytes, $expected names"
   warm "$report"
@@ -206,11 +214,8 @@ if [ "$big" -eq 1 ]; then
   for layout in fr paf; do
     report=$tmp/$layout-big.txt
     start=$(date +%s.%N)
-    stats=$("$generate" "$layout" "$report" --names 0 --bytes "$big_bytes")
+    make_report "$layout" "$report" --names 0 --bytes "$big_bytes"
     gen_s=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }')
-    expected=${stats#names=}
-    expected=${expected%% *}
-    bytes=$(stat -c %s "$report")
     echo
     echo "== $layout big: $bytes bytes, $expected names (generated in ${gen_s} s)"
     warm "$report"
