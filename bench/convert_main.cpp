@@ -4,12 +4,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "batch/name_batch.hpp"
-#include "files/append_writer.hpp"
-#include "files/line_reader.hpp"
 #include "files/run_error.hpp"
 #include "run/conversion.hpp"
-#include "run/run_state.hpp"
 
 int main(int argc, char** argv) {
   using namespace trevanox;
@@ -17,18 +13,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: trevanox-convert REPORT LIST fr|paf\n");
     return 2;
   }
-  RunState run;
-  run.inputName = argv[1];
-  run.outputName = argv[2];
-  run.formatKey = std::strcmp(argv[3], "fr") == 0 ? kFamilyRootsKey : kPafKey;
-
+  const ConversionRequest request{
+      argv[1], argv[2],
+      std::strcmp(argv[3], "fr") == 0 ? ReportLayout::FamilyRoots : ReportLayout::Paf};
   RunError error;
-  {
-    LineReader reader(error);
-    AppendWriter writer(error);
-    NameBatch batch(run, writer);
-    convertReport(run, reader, batch);
-  }
+  convertReport(request, error);
   if (error.failed()) {
     std::fprintf(stderr, "trevanox-convert: %s\n", error.message().c_str());
     return 1;

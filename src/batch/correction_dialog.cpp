@@ -17,7 +17,7 @@ void CorrectionDialog::correctName(NameBatch& batch, std::size_t index) {
   std::string field = std::string(batch.name(index)) + "  ";
   FieldEditor editor(screen_, keys_);
   if (editor.editField(field, 18, 28, colors::kField) == keys::kEsc) {
-    run_.editMode = false;
+    batch.endCorrection();
   }
 
   const std::string_view kept = trimTrailingBlanks(field);

@@ -3,7 +3,6 @@
 #include "batch/name_batch.hpp"
 #include "console/key_source.hpp"
 #include "console/text_screen.hpp"
-#include "run/run_state.hpp"
 
 namespace trevanox {
 
@@ -12,15 +11,13 @@ namespace trevanox {
 // field and ends correction for the rest of the run.
 class CorrectionDialog : public NameCorrector {
  public:
-  CorrectionDialog(TextScreen& screen, KeySource& keys, RunState& run)
-      : screen_(screen), keys_(keys), run_(run) {}
+  CorrectionDialog(TextScreen& screen, KeySource& keys) : screen_(screen), keys_(keys) {}
 
   void correctName(NameBatch& batch, std::size_t index) override;
 
  private:
   TextScreen& screen_;
   KeySource& keys_;
-  RunState& run_;
 };
 
 }  // namespace trevanox

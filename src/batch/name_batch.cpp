@@ -7,8 +7,8 @@
 
 namespace trevanox {
 
-NameBatch::NameBatch(RunState& run, AppendWriter& writer, NameCorrector* corrector)
-    : run_(run), writer_(writer), corrector_(corrector), spans_(kCapacity) {}
+NameBatch::NameBatch(ListState& list, AppendWriter& writer, NameCorrector* corrector)
+    : list_(list), writer_(writer), corrector_(corrector), spans_(kCapacity) {}
 
 std::size_t NameBatch::store(std::string_view text) {
   if (text.size() > storage_.size() - used_) {
@@ -49,7 +49,7 @@ void NameBatch::removeName(std::size_t index) {
 
 void NameBatch::screen() {
   std::size_t i = 1;
-  while (run_.editMode && corrector_ != nullptr && i <= count_) {
+  while (list_.editMode && corrector_ != nullptr && i <= count_) {
     if (!MarkerTable::firstMarker(name(i))) {
       ++i;
       continue;
@@ -68,9 +68,9 @@ void NameBatch::screen() {
 
 void NameBatch::flushBatch() {
   screen();
-  run_.outputWritten = true;
+  list_.outputWritten = true;
   for (std::size_t k = 1; k <= count_; ++k) {
-    writer_.appendText(run_.outputName, name(k), run_.lineEnd);
+    writer_.appendText(list_.outputName, name(k), list_.lineEnd);
   }
 }
 

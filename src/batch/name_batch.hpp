@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "batch/list_state.hpp"
 #include "files/append_writer.hpp"
-#include "run/run_state.hpp"
 
 namespace trevanox {
 
@@ -27,7 +27,7 @@ class NameBatch {
  public:
   static constexpr std::size_t kCapacity = 1000;
 
-  NameBatch(RunState& run, AppendWriter& writer, NameCorrector* corrector = nullptr);
+  NameBatch(ListState& list, AppendWriter& writer, NameCorrector* corrector = nullptr);
 
   void resetBatch() {
     count_ = 0;
@@ -46,6 +46,9 @@ class NameBatch {
   }
   void flushBatch();
   void closeBatch();
+
+  // No further name of the run stops for correction.
+  void endCorrection() { list_.editMode = false; }
 
   // Positions are 1-based, 1 to count(). A name stays valid until the
   // batch changes.
@@ -68,7 +71,7 @@ class NameBatch {
   std::size_t store(std::string_view text);
   void addNameSlow(std::string_view name);
 
-  RunState& run_;
+  ListState& list_;
   AppendWriter& writer_;
   NameCorrector* corrector_;
   // The names of a batch lie one after another in one block, which is

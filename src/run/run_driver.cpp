@@ -1,10 +1,7 @@
 #include "run/run_driver.hpp"
 
 #include "batch/correction_dialog.hpp"
-#include "batch/name_batch.hpp"
 #include "batch/trim.hpp"
-#include "files/append_writer.hpp"
-#include "files/line_reader.hpp"
 #include "files/same_file.hpp"
 #include "run/companion_handoff.hpp"
 #include "run/conversion.hpp"
@@ -112,11 +109,12 @@ void RunDriver::convert() {
   screen_.printAt("NAMCODE readable list as " + run_.outputName, 9, 10);
   keys_.refresh();
 
-  LineReader reader(error_, files_);
-  AppendWriter writer(error_, files_);
-  CorrectionDialog dialog(screen_, keys_, run_);
-  NameBatch batch(run_, writer, &dialog);
-  convertReport(run_, reader, batch);
+  CorrectionDialog dialog(screen_, keys_);
+  const ConversionRequest request{run_.inputName, run_.outputName, layoutForKey(run_.formatKey),
+                                  run_.editMode};
+  const ConversionOutcome outcome = convertReport(request, error_, files_, &dialog);
+  run_.outputWritten = outcome.outputWritten;
+  run_.editMode = outcome.editMode;
 }
 
 void RunDriver::showFailure() {

@@ -19,7 +19,6 @@ struct RunState {
   std::string formatName;
   bool editMode = false;
   bool outputWritten = false;  // set by the first flush of the batch
-  std::string lineEnd = "\r\n";
 };
 
 }  // namespace trevanox

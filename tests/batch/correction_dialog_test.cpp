@@ -32,11 +32,11 @@ class CorrectionDialogTest : public ::testing::Test {
   testing::TempDir dir;
   TextScreen screen;
   ScriptedKeys keys;
-  RunState run;
+  ListState run;
   RunError error;
   AppendWriter writer{error};
   NameBatch batch{run, writer};
-  CorrectionDialog dialog{screen, keys, run};
+  CorrectionDialog dialog{screen, keys};
 };
 
 TEST_F(CorrectionDialogTest, ShowsTheInstructionsAndTheNameWithTwoExtraCells) {
@@ -88,14 +88,14 @@ TEST_F(CorrectionDialogTest, KeysDecideWhatBecomesOfTheName) {
   };
   for (const auto& c : cases) {
     ScriptedKeys script(c.keys);
-    RunState state;
+    ListState state;
     state.outputName = dir.file("LIST");
     state.editMode = true;
     NameBatch b(state, writer);
     b.addName(c.name);
     b.addName("B");
     TextScreen s;
-    CorrectionDialog d(s, script, state);
+    CorrectionDialog d(s, script);
     d.correctName(b, 1);
     std::vector<std::string> left;
     for (std::size_t i = 1; i <= b.count(); ++i) left.emplace_back(b.name(i));

@@ -35,7 +35,7 @@ class NameBatchTest : public ::testing::Test {
   std::string list() const { return readFile(run.outputName); }
 
   TempDir dir;
-  RunState run;
+  ListState run;
   RunError error;
   AppendWriter writer{error};
   RecordingCorrector corrector;

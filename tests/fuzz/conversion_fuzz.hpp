@@ -9,14 +9,11 @@
 #include <vector>
 
 #include "batch/name_batch.hpp"
-#include "files/append_writer.hpp"
-#include "files/line_reader.hpp"
 #include "files/run_error.hpp"
 #include "fuzz/fuzz_check.hpp"
 #include "fuzz/memory_file_api.hpp"
 #include "fuzz/report_lines.hpp"
 #include "run/conversion.hpp"
-#include "run/run_state.hpp"
 
 namespace trevanox::fuzz {
 
@@ -101,25 +98,16 @@ struct Conversion {
   RunError errors;
 };
 
-inline Conversion convertInMemory(std::string_view report, const FilePlan& plan, KeyCode formatKey,
-                                  NameCorrector& corrector, bool correction) {
+inline Conversion convertInMemory(std::string_view report, const FilePlan& plan,
+                                  ReportLayout layout, NameCorrector& corrector, bool correction) {
   MemoryFileApi files(report, plan);
   Conversion out;
-  RunState run;
-  run.inputName = "report";
-  run.outputName = "list";
-  run.formatKey = formatKey;
-  run.editMode = correction;
-  {
-    LineReader reader(out.errors, files);
-    AppendWriter writer(out.errors, files);
-    NameBatch batch(run, writer, &corrector);
-    convertReport(run, reader, batch);
-  }
+  const ConversionOutcome outcome =
+      convertReport({"report", "list", layout, correction}, out.errors, files, &corrector);
   check(!files.anyOpen(), "a file was left open");
   out.list = files.list();
   out.listCreated = files.listCreated();
-  out.outputWritten = run.outputWritten;
+  out.outputWritten = outcome.outputWritten;
   out.failureFired = files.failureFired();
   return out;
 }
@@ -146,7 +134,7 @@ inline constexpr std::size_t kConversionHeaderSize = FilePlan::kHeaderSize + 1;
 // correction on, exactly the names holding a marker are shown, and each
 // once. Converted again with names edited in correction, the list holds
 // the same names with those edits made.
-inline void fuzzConversion(const std::uint8_t* data, std::size_t size, KeyCode formatKey,
+inline void fuzzConversion(const std::uint8_t* data, std::size_t size, ReportLayout layout,
                            const NameRules& rules) {
   if (size < kConversionHeaderSize) {
     return;
@@ -158,7 +146,7 @@ inline void fuzzConversion(const std::uint8_t* data, std::size_t size, KeyCode f
                                 size - kConversionHeaderSize);
 
   RecordingCorrector recorder;
-  const Conversion plain = convertInMemory(report, plan, formatKey, recorder, correction);
+  const Conversion plain = convertInMemory(report, plan, layout, recorder, correction);
   if (plain.failureFired) {
     check(plain.errors.action() == RunError::Action::Read && plain.errors.code() == EIO,
           "a failed read is not recorded as such");
@@ -203,7 +191,7 @@ inline void fuzzConversion(const std::uint8_t* data, std::size_t size, KeyCode f
 
   if (editing) {
     EditingCorrector editor;
-    const Conversion edited = convertInMemory(report, plan, formatKey, editor, true);
+    const Conversion edited = convertInMemory(report, plan, layout, editor, true);
     check(edited.errors.failed() == plain.errors.failed(), "editing changed the run's outcome");
     // A drop moves the batch's last name into the gap, so only the names,
     // not their order, can be compared.

@@ -24,7 +24,7 @@ bool carriesName(std::string_view line) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  trevanox::fuzz::fuzzConversion(data, size, trevanox::kFamilyRootsKey,
+  trevanox::fuzz::fuzzConversion(data, size, trevanox::ReportLayout::FamilyRoots,
                                  {placed, wellFormed, carriesName});
   return 0;
 }

@@ -23,6 +23,6 @@ bool wellFormed(std::string_view name) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  trevanox::fuzz::fuzzConversion(data, size, trevanox::kPafKey, {placed, wellFormed});
+  trevanox::fuzz::fuzzConversion(data, size, trevanox::ReportLayout::Paf, {placed, wellFormed});
   return 0;
 }

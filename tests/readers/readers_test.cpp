@@ -5,6 +5,7 @@
 
 #include "readers/family_roots_reader.hpp"
 #include "readers/paf_reader.hpp"
+#include "run/conversion.hpp"
 #include "support/temp_dir.hpp"
 
 namespace trevanox {
@@ -59,28 +60,16 @@ TEST(PafNameTest, EndsAtTheFirstTwoSpaces) {
 
 class ReaderFixture : public ::testing::Test {
  protected:
-  ReaderFixture() { run.outputName = dir.file("NAMCODE.NMF"); }
-
   // Converts a report through the real reader, batch and writer and
   // returns the list file (empty when none was made).
   std::string convert(std::string_view report, bool paf) {
     const std::string path = dir.write("report.txt", report);
-    {
-      LineReader reader(error);
-      AppendWriter writer(error);
-      NameBatch batch(run, writer);
-      if (paf) {
-        PafReader(reader, path).readPaf(batch);
-      } else {
-        readFamilyRoots(reader, path, batch);
-      }
-      batch.closeBatch();
-    }
-    return testing::fileExists(run.outputName) ? readFile(run.outputName) : std::string();
+    convertReport({path, listName, paf ? ReportLayout::Paf : ReportLayout::FamilyRoots}, error);
+    return testing::fileExists(listName) ? readFile(listName) : std::string();
   }
 
   TempDir dir;
-  RunState run;
+  const std::string listName = dir.file("NAMCODE.NMF");
   RunError error;
 };
 
@@ -126,19 +115,16 @@ TEST_F(ReaderFixture, PafReportSkipsLeadInAndDashBlocksAndStopsAtTheEndLine) {
 
 TEST_F(ReaderFixture, PafEndsNormallyWithoutDashLineOrInsideAnOpenBlock) {
   EXPECT_EQ(convert("SMITH, John  1850\r\nJONES  1851\r\n", true), "");
-  EXPECT_FALSE(testing::fileExists(run.outputName));
+  EXPECT_FALSE(testing::fileExists(listName));
   EXPECT_EQ(convert("----\r\nSMITH  1\r\n  ---- open\r\nNEVER  2\r\n", true), "SMITH\r\n");
   EXPECT_FALSE(error.failed());
 }
 
 TEST_F(ReaderFixture, MissingReportGivesNoNamesAndRecordsWhy) {
-  LineReader reader(error);
-  AppendWriter writer(error);
-  NameBatch batch(run, writer);
-  readFamilyRoots(reader, dir.file("missing.txt"), batch);
-  batch.closeBatch();
-  EXPECT_FALSE(run.outputWritten);
-  EXPECT_FALSE(testing::fileExists(run.outputName));
+  const ConversionOutcome outcome =
+      convertReport({dir.file("missing.txt"), listName, ReportLayout::FamilyRoots}, error);
+  EXPECT_FALSE(outcome.outputWritten);
+  EXPECT_FALSE(testing::fileExists(listName));
   EXPECT_EQ(error.code(), ENOENT);
   EXPECT_NE(error.message().find("missing.txt"), std::string::npos);
 }

@@ -23,12 +23,10 @@
 #include <string_view>
 #include <vector>
 
-#include "batch/name_batch.hpp"
 #include "files/append_writer.hpp"
 #include "files/line_reader.hpp"
 #include "files/run_error.hpp"
 #include "run/conversion.hpp"
-#include "run/run_state.hpp"
 #include "support/fake_file_api.hpp"
 #include "support/temp_dir.hpp"
 
@@ -63,7 +61,7 @@ void writeAll(int fd, std::string_view text) {
 // Converts in a child process, so that a conversion that hangs fails the
 // test instead of stopping it, and so that the child alone can give up
 // root. The child ends with 1 and the message when something failed.
-Outcome convertInChild(const std::string& report, const std::string& list, KeyCode format,
+Outcome convertInChild(const std::string& report, const std::string& list, ReportLayout layout,
                        bool unprivileged, FileApi& files, std::chrono::milliseconds limit) {
   int pipeFds[2];
   if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
@@ -79,17 +77,8 @@ Outcome convertInChild(const std::string& report, const std::string& list, KeyCo
       writeAll(pipeFds[1], std::string("setresuid: ") + std::strerror(errno));
       ::_exit(kCannotDropPrivileges);
     }
-    RunState run;
-    run.inputName = report;
-    run.outputName = list;
-    run.formatKey = format;
     RunError error;
-    {
-      LineReader reader(error, files);
-      AppendWriter writer(error, files);
-      NameBatch batch(run, writer);
-      convertReport(run, reader, batch);
-    }
+    convertReport({report, list, layout}, error, files);
     writeAll(pipeFds[1], error.message());
     ::_exit(error.failed() ? 1 : 0);
   }
@@ -133,7 +122,7 @@ struct Files {
 struct FaultCase {
   const char* name;
   std::function<Files(const TempDir&)> prepare;
-  KeyCode format = kFamilyRootsKey;
+  ReportLayout format = ReportLayout::FamilyRoots;
   bool unprivileged = false;                           // run as nobody when the tests run as root
   std::function<void(FakeFileApi&)> script = nullptr;  // failures the file calls meet
   std::chrono::milliseconds limit = 60s;
@@ -309,7 +298,7 @@ std::vector<FaultCase> faultCases() {
              return Files{dir.write("report.txt", "-\r\n" + randomLines(1 << 20)),
                           dir.file("list.txt"), std::nullopt};
            },
-       .format = kPafKey,
+       .format = ReportLayout::Paf,
        .message = noMessage,
        .checkList =
            [](const Files& f, const std::string& report) {
