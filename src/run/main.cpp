@@ -2,32 +2,13 @@
 
 #include <clocale>
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <new>
 
 #include "console/terminal.hpp"
 #include "console/text_screen.hpp"
-#include "run/companion_handoff.hpp"
-#include "run/keystroke_sink.hpp"
+#include "run/companion_start.hpp"
 #include "run/run_driver.hpp"
-
-namespace {
-
-// Leaves the companion's command line as typed input for the shell. Runs
-// after the terminal has been given back, so no mode change flushes it.
-void handOver(const std::string& keystrokes) {
-  trevanox::TtyKeystrokeSink sink(STDIN_FILENO);
-  const auto outcome = trevanox::queueKeystrokes(keystrokes, sink);
-  if (outcome.result == trevanox::QueueResult::Refused) {
-    std::fprintf(stderr,
-                 "trevanox: NAMCODE could not be queued as typed input (%s); type NAMCODE to start "
-                 "it.\n",
-                 std::strerror(outcome.errorNumber));
-  }
-}
-
-}  // namespace
 
 int main() {
   std::setlocale(LC_ALL, "");
@@ -48,8 +29,12 @@ int main() {
     std::fprintf(stderr, "trevanox: out of memory\n");
     return 1;
   }
-  if (outcome.keystrokes) {
-    handOver(*outcome.keystrokes);
+  // The terminal is the shell's again; NAMCODE takes this program's place.
+  if (outcome.startCompanion) {
+    trevanox::PosixProgramLauncher launcher(STDIN_FILENO);
+    const auto failure = trevanox::startCompanion(launcher);
+    std::fprintf(stderr, "%s\n", failure.message.c_str());
+    return failure.exitStatus;
   }
   return outcome.exitStatus;
 }

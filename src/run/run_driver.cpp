@@ -143,7 +143,7 @@ RunOutcome RunDriver::run() {
       outcome.exitStatus = 1;
     } else if (run_.outputWritten) {
       CompanionHandoff handoff(screen_, [this] { return waitKey(); });
-      outcome.keystrokes = handoff.offerCompanionStart();
+      outcome.startCompanion = handoff.offerCompanionStart();
     }
   }
 

@@ -18,8 +18,8 @@ inline constexpr std::string_view kDefaultListName = "NAMCODE.NMF";
 
 struct RunOutcome {
   int exitStatus = 0;
-  // Keystrokes to leave as typed input once the terminal is given back.
-  std::optional<std::string> keystrokes;
+  // Start NAMCODE once the terminal has been given back.
+  bool startCompanion = false;
 };
 
 // One run: the dialogue, the conversion and the completion stage, always

@@ -81,7 +81,7 @@ TEST_F(RunDriverTest, TitleScreenShowsItsTextsAndTheEmptyField) {
 
   // An empty report name ends at once: cursor as found, shown, screen clear.
   EXPECT_EQ(outcome.exitStatus, 0);
-  EXPECT_FALSE(outcome.keystrokes);
+  EXPECT_FALSE(outcome.startCompanion);
   EXPECT_EQ(screen.cursor(), (CursorState{0, 0, CursorShape::Terminal, true}));
   EXPECT_EQ(screen.rowText(2), std::string(80, ' '));
 }
@@ -148,7 +148,7 @@ TEST_F(RunDriverTest, EscAtTheFormatMenuOrEditQuestionEndsTheRun) {
     RunDriver driver(s, k);
     const RunOutcome outcome = driver.run();
     EXPECT_EQ(outcome.exitStatus, 0);
-    EXPECT_FALSE(outcome.keystrokes);
+    EXPECT_FALSE(outcome.startCompanion);
     EXPECT_EQ(k.remaining(), 0u);
     EXPECT_FALSE(fileExists(dir.file("NAMCODE.NMF")));
   }
@@ -221,7 +221,7 @@ TEST_F(RunDriverTest, NamesAreUsedAsTypedWithTrailingBlanksRemoved) {
 TEST_F(RunDriverTest, CompletionAnswerDecidesTheHandoffAndTheFinalColour) {
   struct Case {
     KeyCode answer;
-    bool queued;
+    bool started;
   };
   const Case cases[] = {{'n', false}, {'N', false},         {'Y', true},
                         {'y', true},  {keys::kEnter, true}, {keys::kEsc, true},
@@ -237,12 +237,9 @@ TEST_F(RunDriverTest, CompletionAnswerDecidesTheHandoffAndTheFinalColour) {
     TextScreen s;
     RunDriver driver(s, k);
     const RunOutcome outcome = driver.run();
-    EXPECT_EQ(outcome.keystrokes.has_value(), c.queued) << c.answer;
-    if (c.queued) {
-      EXPECT_EQ(*outcome.keystrokes, "NAMCODE\r");
-    }
+    EXPECT_EQ(outcome.startCompanion, c.started) << c.answer;
     // The closing clear is black on black after an acceptance.
-    EXPECT_EQ(s.cell(1, 1).attribute, c.queued ? 0 : colors::kNormal) << c.answer;
+    EXPECT_EQ(s.cell(1, 1).attribute, c.started ? 0 : colors::kNormal) << c.answer;
     EXPECT_EQ(outcome.exitStatus, 0);
   }
 }
@@ -264,7 +261,7 @@ TEST_F(RunDriverTest, NothingWrittenMeansNoCompletionPrompt) {
     }
   };
   RunDriver driver(s, k);
-  EXPECT_FALSE(driver.run().keystrokes);
+  EXPECT_FALSE(driver.run().startCompanion);
   EXPECT_EQ(k.remaining(), 0u);
   EXPECT_EQ(readFile(dir.file("NAMCODE.NMF")), "kept");
 }
@@ -297,7 +294,7 @@ TEST_F(RunDriverTest, FileFailuresAreShownAndEndWithStatusOne) {
     const RunOutcome outcome = driver.run();
     EXPECT_EQ(shown, c.message);
     EXPECT_EQ(outcome.exitStatus, 1) << c.message;
-    EXPECT_FALSE(outcome.keystrokes) << c.message;
+    EXPECT_FALSE(outcome.startCompanion) << c.message;
     EXPECT_EQ(k.remaining(), 0u) << c.message;
   }
 }

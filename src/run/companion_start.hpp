@@ -1,0 +1,50 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace trevanox {
+
+// The companion program, found on PATH as a shell would find it.
+inline constexpr std::string_view kCompanionProgram = "NAMCODE";
+
+// What starting another program in place of this one needs from the
+// system; a fake in tests.
+class ProgramLauncher {
+ public:
+  virtual ~ProgramLauncher() = default;
+  // Throws away input typed on the terminal and not yet read.
+  virtual void discardTypeAhead() = 0;
+  // Leaves signals as a newly started program expects them: nothing
+  // blocked, and nothing ignored that this program set to be ignored
+  // (ignored signals stay ignored across exec).
+  virtual void resetSignals() = 0;
+  // Replaces this program with `file`, looked up on PATH. Returns only when
+  // that failed, with the errno.
+  virtual int exec(const char* file, char* const argv[], char* const envp[]) = 0;
+};
+
+// The real system calls; `terminalFd` is the terminal typed input comes from.
+class PosixProgramLauncher final : public ProgramLauncher {
+ public:
+  explicit PosixProgramLauncher(int terminalFd);
+  void discardTypeAhead() override;
+  void resetSignals() override;
+  int exec(const char* file, char* const argv[], char* const envp[]) override;
+
+ private:
+  int terminalFd_;
+};
+
+// Why the companion did not start, and the status a shell gives for that.
+struct CompanionStartFailure {
+  int exitStatus = 0;
+  std::string message;  // one line, without its line end
+};
+
+// Starts NAMCODE with no arguments, in this program's environment and working
+// directory, in place of this program. Call it only once the terminal has
+// been given back. Returns only when NAMCODE could not be started.
+CompanionStartFailure startCompanion(ProgramLauncher& launcher);
+
+}  // namespace trevanox
