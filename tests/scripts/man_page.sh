@@ -48,7 +48,7 @@ for verb in "${verbs[@]}"; do
 done
 
 for phrase in "Finished...want to start NAMCODE (Y/n)?" "NAMCODE.NMF" "CR LF" \
-  "terminal's input queue" "standard input and output must be a terminal"; do
+  "execvp" "command not found" "standard input and output must be a terminal"; do
   contains "$phrase" || fail "the page does not mention \"$phrase\""
 done
 
@@ -59,7 +59,7 @@ done
 
 # Each status the program ends with, as a tag of the exit status section.
 exit_section=$(awk '/^EXIT STATUS$/ { on = 1; next } /^[A-Z]/ { on = 0 } on' <<<"$text")
-for status in 0 1 128+n; do
+for status in 0 1 126 127 128+n; do
   grep -qE "^ +${status//+/\\+}( |\$)" <<<"$exit_section" ||
     fail "the exit status section has no entry for $status"
 done
