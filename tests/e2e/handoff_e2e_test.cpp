@@ -20,7 +20,8 @@ const std::string kReport =
     "    3  JONES (?), Mary\r\n"
     "    4  CLARK, Lee\r\n";
 
-// The line that `echo "got=[$x]"` printed, once it is there.
+// What `echo "got""=[$x]"` printed, once it is there. The quotes keep the
+// typed command, which may wrap, from looking like its output.
 std::optional<std::string> gotLine(const std::vector<std::string>& screen) {
   for (const auto& line : screen) {
     if (line.starts_with("got=[")) {
@@ -173,7 +174,7 @@ TEST_F(HandoffTest, AcceptingStartsNamcodeAsTheShellWould) {
     // The shell's own screen is back, with what was on it before the run.
     const auto screen = session->capture();
     EXPECT_TRUE(onScreen(screen, "direct=7"));
-    EXPECT_TRUE(onScreen(screen, std::string(TREVANOX_BINARY) + "; echo"));
+    EXPECT_TRUE(onScreen(screen, "$ " + std::string(TREVANOX_BINARY).substr(0, 30)));
     EXPECT_TRUE(onScreen(screen, "NAMCODE-STAND-IN-RAN"));
     EXPECT_TRUE(session->cursor().visible);
     session->sendKeys("echo done");
@@ -185,7 +186,7 @@ TEST_F(HandoffTest, AcceptingStartsNamcodeAsTheShellWould) {
 
 TEST_F(HandoffTest, ACommandThatReadsNextGetsNothingFromTheProgram) {
   auto session = shell();
-  convert(*session, "; read -t 3 -r x; echo \"got=[$x]\"");
+  convert(*session, "; read -t 3 -r x; echo \"got\"\"=[$x]\"");
   session->sendKeys("Y");
   ASSERT_TRUE(session->waitForText("NAMCODE-STAND-IN-RAN"));
   ASSERT_TRUE(session->waitFor([](const auto& screen) { return gotLine(screen).has_value(); },
@@ -196,7 +197,7 @@ TEST_F(HandoffTest, ACommandThatReadsNextGetsNothingFromTheProgram) {
 
 TEST_F(HandoffTest, DecliningStartsNothingAndAddsNoInput) {
   auto session = shell();
-  convert(*session, "; echo \"rc=$?\"; read -t 1 -r x; echo \"got=[$x]\"");
+  convert(*session, "; echo \"rc=$?\"; read -t 1 -r x; echo \"got\"\"=[$x]\"");
   session->sendKeys("n");
   ASSERT_TRUE(session->waitForText("rc=0"));
   ASSERT_TRUE(session->waitFor([](const auto& screen) { return gotLine(screen).has_value(); },
