@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Times trevanox-convert on large generated reports of both layouts against a
+# Times trevanox -f on large generated reports of both layouts against a
 # bare 4096-byte block read (dd) and an awk program that extracts the same
-# names, checks that awk and trevanox-convert write the same bytes, and
+# names, checks that awk and trevanox -f write the same bytes, and
 # measures peak memory.
 #
 # Usage: bench/run_benchmarks.sh [build-dir] [--big] [--strict]
@@ -57,8 +57,8 @@ die() {
 configure=(-S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DTREVANOX_BENCH=ON)
 [ -f "$build_dir/CMakeCache.txt" ] || configure+=(-DTREVANOX_TESTS=OFF)
 cmake "${configure[@]}" >/dev/null
-cmake --build "$build_dir" -j "$(nproc)" --target trevanox-convert trevanox-gen-report >/dev/null
-convert=$build_dir/trevanox-convert
+cmake --build "$build_dir" -j "$(nproc)" --target trevanox trevanox-gen-report >/dev/null
+convert=$build_dir/trevanox
 generate=$build_dir/trevanox-gen-report
 
 awks=()
@@ -70,7 +70,7 @@ done
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/trevanox-bench.XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
 
-# The same extraction as trevanox-convert, for reports with CR LF line ends.
+# The same extraction as trevanox -f, for reports with CR LF line ends.
 cat >"$tmp/fr.awk" <<'EOF'
 # A line with a comma carries a name: from its 8th character up to the
 # first comma, or to the line's end when the comma is in the first 7.
@@ -153,24 +153,24 @@ for layout in fr paf; do
   warm "$report"
 
   ours_out=$tmp/$layout.ours
-  "$convert" "$report" "$ours_out" "$layout" || die "$layout: trevanox-convert failed"
+  "$convert" -f "$layout" -o "$ours_out" "$report" || die "$layout: trevanox -f $layout failed"
   got=$(tr -cd '\n' <"$ours_out" | wc -c)
   [ "$got" -eq "$expected" ] ||
-    die "$layout: trevanox-convert wrote $got names, the report holds $expected"
+    die "$layout: trevanox -f wrote $got names, the report holds $expected"
   for awk_name in "${awks[@]}"; do
     LC_ALL=C "$awk_name" -f "$tmp/$layout.awk" "$report" >"$tmp/$layout.$awk_name"
     cmp "$ours_out" "$tmp/$layout.$awk_name" ||
-      die "$layout: $awk_name output differs from trevanox-convert's"
+      die "$layout: $awk_name output differs from trevanox -f's"
   done
   echo "output: $got names, $(stat -c %s "$ours_out") bytes, identical to ${awks[*]}"
 
   echo "commands (hyperfine --warmup $warmup --runs $runs, page cache warm, output removed before each run):"
-  echo "  $convert $report $ours_out $layout"
+  echo "  $convert -f $layout -o $ours_out $report"
   echo "  dd if=$report of=/dev/null bs=4096"
   for awk_name in "${awks[@]}"; do
     echo "  LC_ALL=C $awk_name -f $tmp/$layout.awk $report > $tmp/$layout.$awk_name"
   done
-  t_ours=$(median "$convert $report $ours_out $layout" "$ours_out")
+  t_ours=$(median "$convert -f $layout -o $ours_out $report" "$ours_out")
   min_ours=$(cat "$tmp/min")
   t_dd=$(median "dd if=$report of=/dev/null bs=4096")
   min_dd=$(cat "$tmp/min")
@@ -188,7 +188,7 @@ for layout in fr paf; do
   done
   cmp "$ours_out" "$tmp/$layout.$best_awk" || die "$layout: outputs differ after timing"
 
-  rss=$(peak_rss "$convert" "$report" "$ours_out" "$layout")
+  rss=$(peak_rss "$convert" -f "$layout" -o "$ours_out" "$report")
   vs_awk=$(ratio "$t_awk" "$t_ours")
   vs_dd=$(ratio "$t_ours" "$t_dd")
   summary+=("$(printf '%-4s %9s %8s %8s %8s %8s %10s %10s %9s' "$layout" "$bytes" \
@@ -220,7 +220,7 @@ if [ "$big" -eq 1 ]; then
     echo "== $layout big: $bytes bytes, $expected names (generated in ${gen_s} s)"
     warm "$report"
     log=$tmp/time.log
-    /usr/bin/time -v -o "$log" "$convert" "$report" "$tmp/big.out" "$layout"
+    /usr/bin/time -v -o "$log" "$convert" -f "$layout" -o "$tmp/big.out" "$report"
     rss=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$log")
     wall=$(awk -F': ' '/Elapsed \(wall clock\)/ { print $2 }' "$log")
     got=$(tr -cd '\n' <"$tmp/big.out" | wc -c)

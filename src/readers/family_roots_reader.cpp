@@ -1,7 +1,5 @@
 #include "readers/family_roots_reader.hpp"
 
-#include <string>
-
 namespace trevanox {
 
 namespace {
@@ -18,16 +16,6 @@ std::string_view familyRootsName(std::string_view line) {
     return line.substr(kSkippedColumns);
   }
   return line.substr(kSkippedColumns, comma - kSkippedColumns);
-}
-
-void readFamilyRoots(LineReader& reader, std::string_view inputName, NameBatch& batch) {
-  ReadStatus status = 0;
-  do {
-    const std::string_view name = familyRootsName(reader.readLine(inputName, status));
-    if (!name.empty()) {
-      batch.addName(name);
-    }
-  } while (status != -1);
 }
 
 }  // namespace trevanox

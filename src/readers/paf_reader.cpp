@@ -6,8 +6,6 @@
 #include <emmintrin.h>
 #endif
 
-#include "batch/trim.hpp"
-
 namespace trevanox {
 
 std::string_view pafName(std::string_view trimmedLine) {
@@ -35,36 +33,6 @@ std::string_view pafName(std::string_view trimmedLine) {
     }
   }
   return trimmedLine;
-}
-
-bool PafReader::skipToDashLine() {
-  do {
-    const std::string_view line = reader_.readLine(inputName_, status_);
-    if (!line.empty() && line.front() == '-') {
-      return true;
-    }
-  } while (status_ != -1);
-  return false;
-}
-
-void PafReader::readPaf(NameBatch& batch) {
-  status_ = 0;
-  if (!skipToDashLine()) {
-    return;
-  }
-  do {
-    const std::string_view trimmed = trimLeadingBlanks(reader_.readLine(inputName_, status_));
-    if (trimmed.empty()) {
-      break;  // the end line
-    }
-    if (trimmed.front() == '-') {
-      if (!skipToDashLine()) {
-        return;
-      }
-    } else {
-      batch.addName(pafName(trimmed));
-    }
-  } while (status_ != -1);
 }
 
 }  // namespace trevanox

@@ -1,11 +1,65 @@
 #include "run/conversion.hpp"
 
+#include "batch/marker_table.hpp"
 #include "files/append_writer.hpp"
 #include "files/line_reader.hpp"
 #include "readers/family_roots_reader.hpp"
 #include "readers/paf_reader.hpp"
 
 namespace trevanox {
+
+namespace {
+
+template <class Lines, class Names>
+void readReport(ReportLayout layout, Lines& reader, std::string_view reportName, Names& names) {
+  switch (layout) {
+    case ReportLayout::FamilyRoots:
+      readFamilyRoots(reader, reportName, names);
+      break;
+    case ReportLayout::Paf:
+      PafReader(reader, reportName).readPaf(names);
+      break;
+    case ReportLayout::None:
+      break;
+  }
+}
+
+// Gives the report's lines as the line reader does, counting them: a reader
+// asks for one line per call, so the count is the number of the line just given.
+class CountedLines {
+ public:
+  explicit CountedLines(LineReader& reader) : reader_(reader) {}
+  std::string_view readLine(std::string_view fileName, ReadStatus& status) {
+    ++count_;
+    return reader_.readLine(fileName, status);
+  }
+  std::size_t count() const { return count_; }
+
+ private:
+  LineReader& reader_;
+  std::size_t count_ = 0;
+};
+
+// Takes the place of the batch: passes on the names correction would stop at.
+class FlaggedNames {
+ public:
+  using Sink = std::function<void(std::size_t, std::string_view)>;
+  FlaggedNames(const CountedLines& lines, const Sink& sink) : lines_(lines), sink_(sink) {}
+  void addName(std::string_view name) {
+    ++total_;
+    if (MarkerTable::firstMarker(name)) {
+      sink_(lines_.count(), name);
+    }
+  }
+  std::size_t total() const { return total_; }
+
+ private:
+  const CountedLines& lines_;
+  const Sink& sink_;
+  std::size_t total_ = 0;
+};
+
+}  // namespace
 
 ReportLayout layoutForKey(KeyCode formatKey) {
   if (formatKey == kFamilyRootsKey) {
@@ -15,6 +69,18 @@ ReportLayout layoutForKey(KeyCode formatKey) {
     return ReportLayout::Paf;
   }
   return ReportLayout::None;
+}
+
+std::string_view layoutName(ReportLayout layout) {
+  switch (layout) {
+    case ReportLayout::FamilyRoots:
+      return "Family Roots";
+    case ReportLayout::Paf:
+      return "PAF";
+    case ReportLayout::None:
+      break;
+  }
+  return {};
 }
 
 ConversionOutcome convertReport(const ConversionRequest& request, RunError& errors, FileApi& files,
@@ -28,19 +94,19 @@ ConversionOutcome convertReport(const ConversionRequest& request, RunError& erro
     AppendWriter writer(errors, files);
     NameBatch batch(list, writer, corrector);
     batch.resetBatch();
-    switch (request.layout) {
-      case ReportLayout::FamilyRoots:
-        readFamilyRoots(reader, request.reportName, batch);
-        break;
-      case ReportLayout::Paf:
-        PafReader(reader, request.reportName).readPaf(batch);
-        break;
-      case ReportLayout::None:
-        break;
-    }
+    readReport(request.layout, reader, request.reportName, batch);
     batch.closeBatch();
   }
   return {list.outputWritten, list.editMode};
+}
+
+std::size_t previewFlaggedNames(const ConversionRequest& request, RunError& errors, FileApi& files,
+                                const std::function<void(std::size_t, std::string_view)>& flagged) {
+  LineReader reader(errors, files);
+  CountedLines lines(reader);
+  FlaggedNames names(lines, flagged);
+  readReport(request.layout, lines, request.reportName, names);
+  return names.total();
 }
 
 }  // namespace trevanox

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "batch/name_batch.hpp"
 #include "console/keys.hpp"
@@ -16,6 +19,8 @@ inline constexpr KeyCode kPafKey = '2';
 enum class ReportLayout { None, FamilyRoots, Paf };
 
 ReportLayout layoutForKey(KeyCode formatKey);
+// "Family Roots", "PAF", or empty for None.
+std::string_view layoutName(ReportLayout layout);
 
 struct ConversionRequest {
   std::string reportName;
@@ -37,5 +42,13 @@ struct ConversionOutcome {
 ConversionOutcome convertReport(const ConversionRequest& request, RunError& errors,
                                 FileApi& files = posixFileApi(),
                                 NameCorrector* corrector = nullptr);
+
+// Reads the report as convertReport does but writes no list: each name that
+// correction would stop at goes to flagged, with the number of the report
+// line it stands on (1-based; CR LF, CR and LF each end a line). Returns how
+// many names the report gave, flagged or not.
+std::size_t previewFlaggedNames(
+    const ConversionRequest& request, RunError& errors, FileApi& files,
+    const std::function<void(std::size_t line, std::string_view name)>& flagged);
 
 }  // namespace trevanox

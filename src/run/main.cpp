@@ -4,14 +4,23 @@
 #include <cstdio>
 #include <exception>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "console/terminal.hpp"
 #include "console/text_screen.hpp"
+#include "run/command_line.hpp"
+#include "run/command_run.hpp"
 #include "run/companion_start.hpp"
 #include "run/run_driver.hpp"
 
-int main() {
+int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
+  const trevanox::CommandLine command =
+      trevanox::parseCommandLine(std::vector<std::string>(argv, argv + argc));
+  if (command.action != trevanox::CommandLine::Action::Interactive) {
+    return trevanox::runCommand(command, stdout, stderr);
+  }
   trevanox::RunOutcome outcome;
   try {
     trevanox::Terminal terminal;

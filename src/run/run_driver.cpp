@@ -75,11 +75,7 @@ RunDriver::Next RunDriver::dialogue() {
     return Next::Exit;
   }
   run_.formatKey = run_.lastKey;
-  if (run_.formatKey == kFamilyRootsKey) {
-    run_.formatName = "Family Roots";
-  } else if (run_.formatKey == kPafKey) {
-    run_.formatName = "PAF";
-  }
+  run_.formatName = layoutName(layoutForKey(run_.formatKey));
 
   screen_.clearScreen();
   screen_.printAt("Want to edit names which may not be ready for NAMCODE (y/N)?", 5, 5);

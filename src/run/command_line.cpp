@@ -1,0 +1,148 @@
+#include "run/command_line.hpp"
+
+#include <getopt.h>
+
+#include <cstring>
+
+#include "run/run_driver.hpp"
+
+namespace trevanox {
+
+namespace {
+
+// Long options without a short form.
+constexpr int kFlaggedOption = 256;
+
+constexpr const char* kShortOptions = ":hVf:o:";  // ':' first: a missing argument returns ':'
+const option kLongOptions[] = {
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {"format", required_argument, nullptr, 'f'},
+    {"output", required_argument, nullptr, 'o'},
+    {"flagged", no_argument, nullptr, kFlaggedOption},
+    {nullptr, 0, nullptr, 0},
+};
+
+CommandLine refused(std::string why) {
+  CommandLine command;
+  command.action = CommandLine::Action::UsageError;
+  command.usageError = std::move(why);
+  return command;
+}
+
+// How the user wrote the option getopt stopped at: "--format" or "-f".
+std::string spelled(const char* argument, int shortOption) {
+  if (argument != nullptr && std::strncmp(argument, "--", 2) == 0) {
+    const char* equals = std::strchr(argument, '=');
+    return equals == nullptr ? std::string(argument) : std::string(argument, equals);
+  }
+  return std::string("-") + static_cast<char>(shortOption);
+}
+
+}  // namespace
+
+CommandLine parseCommandLine(const std::vector<std::string>& args) {
+  CommandLine command;
+  if (args.size() <= 1) {
+    return command;
+  }
+  // getopt_long permutes the array it is given: give it copies.
+  std::vector<std::string> copies(args);
+  std::vector<char*> argv;
+  for (std::string& arg : copies) {
+    argv.push_back(arg.data());
+  }
+  argv.push_back(nullptr);
+  const int argc = static_cast<int>(copies.size());
+
+  // getopt keeps its place in globals: 0 starts it afresh on every call.
+  optind = 0;
+  opterr = 0;
+  bool formatGiven = false;
+  bool listGiven = false;
+  bool flagged = false;
+  command.list = std::string(kDefaultListName);
+  for (;;) {
+    const int option = getopt_long(argc, argv.data(), kShortOptions, kLongOptions, nullptr);
+    if (option == -1) {
+      break;
+    }
+    const char* const seen = argv[optind - 1];
+    switch (option) {
+      case 'h':
+        command.action = CommandLine::Action::Help;
+        return command;
+      case 'V':
+        command.action = CommandLine::Action::Version;
+        return command;
+      case 'f':
+        if (std::strcmp(optarg, "fr") == 0) {
+          command.layout = ReportLayout::FamilyRoots;
+        } else if (std::strcmp(optarg, "paf") == 0) {
+          command.layout = ReportLayout::Paf;
+        } else {
+          return refused(std::string("invalid format '") + optarg + "' (use fr or paf)");
+        }
+        formatGiven = true;
+        break;
+      case 'o':
+        command.list = optarg;
+        listGiven = true;
+        break;
+      case kFlaggedOption:
+        flagged = true;
+        break;
+      case ':':
+        return refused("option '" + spelled(seen, optopt) + "' needs an argument");
+      default:
+        // A known option refused: only a long one given "=value" that takes none.
+        if (optopt == 'h' || optopt == 'V' || optopt == kFlaggedOption) {
+          return refused("option '" + spelled(seen, optopt) + "' takes no argument");
+        }
+        if (optopt != 0) {
+          return refused(std::string("invalid option -- '") + static_cast<char>(optopt) + "'");
+        }
+        return refused("unrecognized or ambiguous option '" + std::string(seen) + "'");
+    }
+  }
+
+  if (!formatGiven) {
+    return refused("no format given (-f fr or -f paf)");
+  }
+  if (flagged && listGiven) {
+    return refused("--flagged writes no list: leave out --output");
+  }
+  if (optind >= argc) {
+    return refused("no report named");
+  }
+  if (optind + 1 < argc) {
+    return refused("extra operand '" + std::string(argv[optind + 1]) + "'");
+  }
+  command.report = argv[optind];
+  command.action = flagged ? CommandLine::Action::Flagged : CommandLine::Action::Convert;
+  return command;
+}
+
+std::string_view usageText() {
+  return "Usage: trevanox\n"
+         "  or:  trevanox -f fr|paf [-o LIST] REPORT\n"
+         "  or:  trevanox -f fr|paf --flagged REPORT\n"
+         "Convert a Family Roots or PAF name-list report into a name list for NAMCODE.\n"
+         "\n"
+         "Without arguments, the interactive full-screen program: it asks for the\n"
+         "report, the list, the layout and whether names are to be corrected.\n"
+         "With -f it converts REPORT without screens and without correction.\n"
+         "\n"
+         "  -f, --format=fr|paf  the report's layout: fr Family Roots, paf PAF\n"
+         "  -o, --output=LIST    the list file (default NAMCODE.NMF)\n"
+         "      --flagged        print LINE: NAME for each name that correction would\n"
+         "                       stop at, and write no list\n"
+         "  -h, --help           print this help and end\n"
+         "  -V, --version        print the version and end\n"
+         "\n"
+         "A REPORT of - is standard input, a LIST of - standard output.\n"
+         "Exit status: 0 when a list was written (or the names were printed),\n"
+         "1 when a file failed or the report gave no names, 2 on a usage error.\n";
+}
+
+}  // namespace trevanox

@@ -1,0 +1,130 @@
+#include "run/command_run.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "files/run_error.hpp"
+#include "files/same_file.hpp"
+
+namespace trevanox {
+
+namespace {
+
+// "-" reaches the standard streams through their names in /dev, so that the
+// file layer opens, checks and reports them as any other file.
+constexpr const char* kStandardInputPath = "/dev/stdin";
+constexpr const char* kStandardOutputPath = "/dev/stdout";
+
+struct Files {
+  std::string report;
+  std::string list;
+};
+
+Files pathsOf(const CommandLine& command) {
+  return {command.report == kStandardStreamName ? kStandardInputPath : command.report,
+          command.list == kStandardStreamName ? kStandardOutputPath : command.list};
+}
+
+// A file as the user named it.
+std::string label(const CommandLine& command, const std::string& path) {
+  if (path == kStandardInputPath && command.report == kStandardStreamName) {
+    return "standard input";
+  }
+  if (path == kStandardOutputPath && command.list == kStandardStreamName) {
+    return "standard output";
+  }
+  return path;
+}
+
+void complain(std::FILE* err, const std::string& file, const std::string& reason) {
+  std::fprintf(err, "trevanox: %s: %s\n", file.c_str(), reason.c_str());
+}
+
+int fileFailure(const CommandLine& command, const RunError& error, std::FILE* err) {
+  complain(err, label(command, error.path()), std::strerror(error.code()));
+  return 1;
+}
+
+int noNames(const CommandLine& command, const Files& files, std::FILE* err, bool listed) {
+  complain(err, label(command, files.report),
+           "no names found (read as " + std::string(layoutName(command.layout)) + ")" +
+               (listed ? "" : "; no list was written"));
+  return 1;
+}
+
+// What was printed reached standard output, or the status says it did not.
+int finishOutput(std::FILE* out, std::FILE* err) {
+  errno = 0;
+  if (std::fflush(out) != 0 || std::ferror(out) != 0) {
+    complain(err, "standard output", std::strerror(errno != 0 ? errno : EIO));
+    return 1;
+  }
+  return 0;
+}
+
+int convert(const CommandLine& command, std::FILE* err, FileApi& api) {
+  const Files files = pathsOf(command);
+  // Two "-" are two streams; otherwise never write over the report.
+  const bool bothStreams =
+      command.report == kStandardStreamName && command.list == kStandardStreamName;
+  if (!bothStreams && namesSameFile(files.list, files.report)) {
+    complain(err, label(command, files.list), "is the report");
+    return 1;
+  }
+  RunError error;
+  const ConversionOutcome outcome =
+      convertReport({files.report, files.list, command.layout, false}, error, api);
+  if (error.failed()) {
+    return fileFailure(command, error, err);
+  }
+  if (!outcome.outputWritten) {
+    return noNames(command, files, err, false);
+  }
+  return 0;
+}
+
+int preview(const CommandLine& command, std::FILE* out, std::FILE* err, FileApi& api) {
+  const Files files = pathsOf(command);
+  RunError error;
+  const std::size_t names =
+      previewFlaggedNames({files.report, "", command.layout, true}, error, api,
+                          [out](std::size_t line, std::string_view name) {
+                            std::fprintf(out, "%zu: ", line);
+                            std::fwrite(name.data(), 1, name.size(), out);
+                            std::fputc('\n', out);
+                          });
+  const int written = finishOutput(out, err);
+  if (error.failed()) {
+    return fileFailure(command, error, err);
+  }
+  if (names == 0) {
+    return noNames(command, files, err, true);
+  }
+  return written;
+}
+
+}  // namespace
+
+int runCommand(const CommandLine& command, std::FILE* out, std::FILE* err, FileApi& files) {
+  switch (command.action) {
+    case CommandLine::Action::Help:
+      std::fputs(std::string(usageText()).c_str(), out);
+      return finishOutput(out, err);
+    case CommandLine::Action::Version:
+      std::fprintf(out, "%s\n", std::string(kVersionText).c_str());
+      return finishOutput(out, err);
+    case CommandLine::Action::UsageError:
+      std::fprintf(err, "trevanox: %s\nTry 'trevanox --help'.\n", command.usageError.c_str());
+      return 2;
+    case CommandLine::Action::Convert:
+      return convert(command, err, files);
+    case CommandLine::Action::Flagged:
+      return preview(command, out, err, files);
+    case CommandLine::Action::Interactive:
+      break;
+  }
+  return 2;
+}
+
+}  // namespace trevanox

@@ -1,0 +1,334 @@
+// The command line through the real binary, as a script or a pipeline runs
+// it: standard input, output and error are pipes, the status is checked.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "e2e/e2e_fixture.hpp"
+
+namespace trevanox::e2e {
+namespace {
+
+struct Result {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs the binary with the arguments in the directory, feeding input on its
+// standard input, and collects both outputs until it ends.
+Result runBinary(const std::vector<std::string>& args, const std::filesystem::path& dir,
+                 const std::string& input = "") {
+  int in[2], out[2], err[2];
+  if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
+    ADD_FAILURE() << "pipe failed";
+    return {};
+  }
+  std::vector<std::string> argv = {TREVANOX_BINARY};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> pointers;
+  for (std::string& a : argv) pointers.push_back(a.data());
+  pointers.push_back(nullptr);
+
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::chdir(dir.c_str()) != 0 || ::dup2(in[0], 0) < 0 || ::dup2(out[1], 1) < 0 ||
+        ::dup2(err[1], 2) < 0) {
+      ::_exit(126);
+    }
+    ::execv(pointers[0], pointers.data());
+    ::_exit(127);
+  }
+  ::close(in[0]);
+  ::close(out[1]);
+  ::close(err[1]);
+  Result result;
+  std::size_t fed = 0;
+  int inFd = in[1];
+  if (input.empty()) {
+    ::close(inFd);
+    inFd = -1;
+  }
+  bool outOpen = true, errOpen = true;
+  while (outOpen || errOpen) {
+    pollfd fds[3] = {{out[0], outOpen ? POLLIN : short(0), 0},
+                     {err[0], errOpen ? POLLIN : short(0), 0},
+                     {inFd, POLLOUT, 0}};
+    if (::poll(fds, inFd >= 0 ? 3 : 2, 30000) <= 0) {
+      ADD_FAILURE() << "the program did not end within 30 s";
+      ::kill(pid, SIGKILL);
+      break;
+    }
+    if (inFd >= 0 && fds[2].revents != 0) {
+      const ssize_t n = ::write(inFd, input.data() + fed, input.size() - fed);
+      fed += n > 0 ? static_cast<std::size_t>(n) : 0;
+      if (n < 0 || fed == input.size()) {
+        ::close(inFd);
+        inFd = -1;
+      }
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].revents == 0) continue;
+      char buffer[4096];
+      const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        (i == 0 ? result.out : result.err).append(buffer, static_cast<std::size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        (i == 0 ? outOpen : errOpen) = false;
+      }
+    }
+  }
+  if (inFd >= 0) ::close(inFd);
+  ::close(out[0]);
+  ::close(err[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
+}
+
+const std::string kRoots =
+    "FAMILY ROOTS NAME LIST\r\n"
+    "   1   ADAMS, John           1767\r\n"
+    "   2   VAN DYKE, Peter\n"
+    "   3   BAKER, Thomas\r"
+    "   4   JONES^1, Ed\r\n";
+const std::string kRootsList = "ADAMS\r\nVAN DYKE\r\nBAKER\r\nJONES^1\r\n";
+const std::string kPaf =
+    "NAME LIST\r\n"
+    "--------------------------\r\n"
+    "SMITH, John Henry   1850\r\n"
+    "WHITE  1852\r\n"
+    "\r\n";
+const std::string kPafList = "SMITH, John Henry\r\nWHITE\r\n";
+const std::string kTryHelp = "Try 'trevanox --help'.\n";
+
+class CommandLineE2eTest : public E2eTest {
+ protected:
+  void SetUp() override {
+    E2eTest::SetUp();
+    writeFile("roots.txt", kRoots);
+    writeFile("paf.txt", kPaf);
+  }
+};
+
+TEST_F(CommandLineE2eTest, EachFormOfTheCommandLineDoesWhatItSays) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    std::string out;                 // the whole standard output
+    std::string err;                 // the whole standard error
+    const char* listFile = nullptr;  // a list file that must then hold listBytes
+    std::string listBytes;
+    std::string input;  // standard input
+  };
+  const std::string usage = runBinary({"--help"}, dir_).out;
+  ASSERT_EQ(usage.rfind("Usage: trevanox\n", 0), 0u) << usage;
+  const std::vector<Case> cases = {
+      {"-h", {"-h"}, 0, usage, ""},
+      {"--help", {"--help"}, 0, usage, ""},
+      {"-V", {"-V"}, 0, "trevanox 1.02\n", ""},
+      {"--version", {"--version"}, 0, "trevanox 1.02\n", ""},
+      {"-f fr to the default list",
+       {"-f", "fr", "roots.txt"},
+       0,
+       "",
+       "",
+       "NAMCODE.NMF",
+       kRootsList},
+      {"-fpaf -o", {"-fpaf", "-o", "out.nmf", "paf.txt"}, 0, "", "", "out.nmf", kPafList},
+      {"--format= --output=",
+       {"--format=paf", "--output=out.nmf", "paf.txt"},
+       0,
+       "",
+       "",
+       "out.nmf",
+       kPafList},
+      {"operand first", {"roots.txt", "--format", "fr"}, 0, "", "", "NAMCODE.NMF", kRootsList},
+      {"-- ends the options",
+       {"-f", "fr", "-o", "-x.nmf", "--", "roots.txt"},
+       0,
+       "",
+       "",
+       "-x.nmf",
+       kRootsList},
+      {"- both ways", {"-f", "fr", "-o", "-", "-"}, 0, kRootsList, "", nullptr, "", kRoots},
+      {"- as the list", {"-f", "paf", "-o", "-", "paf.txt"}, 0, kPafList, ""},
+      {"- as the report",
+       {"-f", "paf", "-o", "piped.nmf", "-"},
+       0,
+       "",
+       "",
+       "piped.nmf",
+       kPafList,
+       kPaf},
+      {"--flagged", {"-f", "fr", "--flagged", "roots.txt"}, 0, "3: VAN DYKE\n5: JONES^1\n", ""},
+      {"--flagged from standard input: every PAF name with a comma stops",
+       {"--flagged", "-fpaf", "-"},
+       0,
+       "3: SMITH, John Henry\n",
+       "",
+       nullptr,
+       "",
+       kPaf},
+      // Usage errors: status 2, nothing on standard output.
+      {"unknown long option",
+       {"--bogus"},
+       2,
+       "",
+       "trevanox: unrecognized or ambiguous option '--bogus'\n" + kTryHelp},
+      {"unknown short option", {"-x"}, 2, "", "trevanox: invalid option -- 'x'\n" + kTryHelp},
+      {"missing format argument",
+       {"-f"},
+       2,
+       "",
+       "trevanox: option '-f' needs an argument\n" + kTryHelp},
+      {"another format",
+       {"-f", "gedcom", "roots.txt"},
+       2,
+       "",
+       "trevanox: invalid format 'gedcom' (use fr or paf)\n" + kTryHelp},
+      {"no format",
+       {"roots.txt"},
+       2,
+       "",
+       "trevanox: no format given (-f fr or -f paf)\n" + kTryHelp},
+      {"no report", {"-f", "fr"}, 2, "", "trevanox: no report named\n" + kTryHelp},
+      {"two reports",
+       {"-f", "fr", "roots.txt", "paf.txt"},
+       2,
+       "",
+       "trevanox: extra operand 'paf.txt'\n" + kTryHelp},
+      {"--flagged with a list",
+       {"-f", "fr", "--flagged", "-o", "x", "roots.txt"},
+       2,
+       "",
+       "trevanox: --flagged writes no list: leave out --output\n" + kTryHelp},
+      // File failures and empty reports: status 1, no list.
+      {"missing report",
+       {"-f", "fr", "missing.txt"},
+       1,
+       "",
+       "trevanox: missing.txt: No such file or directory\n"},
+      {"a report that gives no names",
+       {"-f", "paf", "roots.txt"},
+       1,
+       "",
+       "trevanox: roots.txt: no names found (read as PAF); no list was written\n"},
+      {"--flagged on a report that gives no names",
+       {"-f", "paf", "--flagged", "roots.txt"},
+       1,
+       "",
+       "trevanox: roots.txt: no names found (read as PAF)\n"},
+      {"the list cannot be created",
+       {"-f", "fr", "-o", "no/such/dir/list", "roots.txt"},
+       1,
+       "",
+       "trevanox: no/such/dir/list: No such file or directory\n"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(dir_ / "NAMCODE.NMF");
+    const Result r = runBinary(c.args, dir_, c.input);
+    EXPECT_EQ(r.status, c.status) << c.name;
+    EXPECT_EQ(r.out, c.out) << c.name;
+    EXPECT_EQ(r.err, c.err) << c.name;
+    if (c.listFile != nullptr) {
+      EXPECT_EQ(readFile(c.listFile), c.listBytes) << c.name;
+    }
+    if (c.status != 0 || c.listFile == nullptr) {
+      EXPECT_FALSE(exists("NAMCODE.NMF")) << c.name << ": a list was written";
+    }
+  }
+}
+
+TEST_F(CommandLineE2eTest, ANoNamesRunLeavesAnExistingListUntouched) {
+  writeFile("empty.txt", "");
+  writeFile("NAMCODE.NMF", "OLD\r\n");
+  const Result r = runBinary({"-f", "fr", "empty.txt"}, dir_);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(readFile("NAMCODE.NMF"), "OLD\r\n");
+}
+
+TEST_F(CommandLineE2eTest, AListThatIsTheReportIsRefusedAndTheReportKept) {
+  std::filesystem::create_symlink("roots.txt", dir_ / "link.txt");
+  std::filesystem::create_hard_link(dir_ / "roots.txt", dir_ / "hard.txt");
+  struct Case {
+    std::vector<std::string> args;
+    std::string shown;  // the list as the message names it
+    std::string input;
+  };
+  const Case cases[] = {
+      {{"-f", "fr", "-o", "roots.txt", "roots.txt"}, "roots.txt"},
+      {{"-f", "fr", "-o", "./roots.txt", "roots.txt"}, "./roots.txt"},
+      {{"-f", "fr", "-o", "link.txt", "roots.txt"}, "link.txt"},
+      {{"-f", "fr", "-o", "hard.txt", "roots.txt"}, "hard.txt"},
+      {{"-f", "fr", "-o", (dir_ / "roots.txt").string(), "roots.txt"},
+       (dir_ / "roots.txt").string()},
+      {{"-f", "fr", "roots.txt", "-o", "roots.txt"}, "roots.txt"},
+  };
+  for (const Case& c : cases) {
+    const Result r = runBinary(c.args, dir_, c.input);
+    EXPECT_EQ(r.status, 1) << c.shown;
+    EXPECT_EQ(r.err, "trevanox: " + c.shown + ": is the report\n");
+    EXPECT_EQ(readFile("roots.txt"), kRoots) << c.shown;
+  }
+  // The default list name as the report.
+  writeFile("NAMCODE.NMF", kRoots);
+  const Result r = runBinary({"-f", "fr", "NAMCODE.NMF"}, dir_);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "trevanox: NAMCODE.NMF: is the report\n");
+  EXPECT_EQ(readFile("NAMCODE.NMF"), kRoots);
+}
+
+TEST_F(CommandLineE2eTest, AReportThatIsADeviceGivesNoList) {
+  const Result r = runBinary({"-f", "fr", "/dev/null"}, dir_);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.rfind("trevanox: /dev/null: ", 0), 0u) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_FALSE(exists("NAMCODE.NMF"));
+}
+
+// In a terminal as a person types it, also in a small pane, with a TERM
+// that does not match tmux and with LANG=C: the command line never touches
+// the screen or the terminal's modes.
+TEST_F(CommandLineE2eTest, InATerminalTheCommandLineLeavesTheScreenAlone) {
+  struct Setup {
+    int width;
+    int height;
+    std::map<std::string, std::string> environment;
+  };
+  const Setup setups[] = {
+      {80, 25, {}},
+      {40, 10, {{"TERM", "xterm-256color"}, {"LANG", "C"}, {"LC_ALL", "C"}}},
+  };
+  for (const Setup& setup : setups) {
+    SessionOptions options;
+    options.width = setup.width;
+    options.height = setup.height;
+    options.workingDirectory = dir_.string();
+    options.environment = setup.environment;
+    TmuxSession session(givenBackCheck(shellQuote(TREVANOX_BINARY) + " --version; " +
+                                       shellQuote(TREVANOX_BINARY) + " -f fr roots.txt"),
+                        options);
+    ASSERT_TRUE(session.waitForText("TTY-SAME"));
+    std::string screen;
+    for (const std::string& row : session.capture()) screen += row + "\n";
+    EXPECT_NE(screen.find("trevanox 1.02"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("rc=0"), std::string::npos) << screen;
+    EXPECT_EQ(readFile("NAMCODE.NMF"), kRootsList);
+    std::filesystem::remove(dir_ / "NAMCODE.NMF");
+  }
+}
+
+}  // namespace
+}  // namespace trevanox::e2e

@@ -1,0 +1,135 @@
+#include "run/command_line.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace trevanox {
+namespace {
+
+using Action = CommandLine::Action;
+
+TEST(CommandLineTest, EachSpellingOfTheOptionsMeansTheSame) {
+  struct Case {
+    std::vector<std::string> args;
+    Action action;
+    ReportLayout layout = ReportLayout::None;
+    std::string report;
+    std::string list;
+  };
+  const Case cases[] = {
+      {{}, Action::Interactive},
+      {{"-h"}, Action::Help},
+      {{"--help"}, Action::Help},
+      {{"--he"}, Action::Help},                           // an unambiguous abbreviation
+      {{"-f", "fr", "--help", "--bogus"}, Action::Help},  // help ends the parsing
+      {{"-V"}, Action::Version},
+      {{"--version"}, Action::Version},
+      {{"-f", "fr", "r.txt"}, Action::Convert, ReportLayout::FamilyRoots, "r.txt", "NAMCODE.NMF"},
+      {{"-fpaf", "r.txt"}, Action::Convert, ReportLayout::Paf, "r.txt", "NAMCODE.NMF"},
+      {{"--format=paf", "r.txt"}, Action::Convert, ReportLayout::Paf, "r.txt", "NAMCODE.NMF"},
+      {{"--format", "fr", "-o", "out.nmf", "r.txt"},
+       Action::Convert,
+       ReportLayout::FamilyRoots,
+       "r.txt",
+       "out.nmf"},
+      {{"-ffr", "-oout.nmf", "r.txt"},
+       Action::Convert,
+       ReportLayout::FamilyRoots,
+       "r.txt",
+       "out.nmf"},
+      {{"--output=out.nmf", "--format=fr", "r.txt"},
+       Action::Convert,
+       ReportLayout::FamilyRoots,
+       "r.txt",
+       "out.nmf"},
+      // Operands may come first; the last of a repeated option counts.
+      {{"r.txt", "-f", "fr", "-f", "paf"},
+       Action::Convert,
+       ReportLayout::Paf,
+       "r.txt",
+       "NAMCODE.NMF"},
+      // "-" names the standard streams; after "--" a dash starts a name.
+      {{"-f", "fr", "-o", "-", "-"}, Action::Convert, ReportLayout::FamilyRoots, "-", "-"},
+      {{"-f", "fr", "--", "-r.txt"},
+       Action::Convert,
+       ReportLayout::FamilyRoots,
+       "-r.txt",
+       "NAMCODE.NMF"},
+      {{"-f", "paf", "--flagged", "r.txt"},
+       Action::Flagged,
+       ReportLayout::Paf,
+       "r.txt",
+       "NAMCODE.NMF"},
+      {{"--flag", "-ffr", "r.txt"},
+       Action::Flagged,
+       ReportLayout::FamilyRoots,
+       "r.txt",
+       "NAMCODE.NMF"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"trevanox"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const CommandLine command = parseCommandLine(args);
+    std::string shown;
+    for (const auto& a : c.args) shown += a + " ";
+    EXPECT_EQ(command.action, c.action) << shown << command.usageError;
+    if (c.action == Action::Convert || c.action == Action::Flagged) {
+      EXPECT_EQ(command.layout, c.layout) << shown;
+      EXPECT_EQ(command.report, c.report) << shown;
+      EXPECT_EQ(command.list, c.list) << shown;
+    }
+  }
+}
+
+TEST(CommandLineTest, UsageErrorsSayWhatIsWrong) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string why;
+  };
+  const Case cases[] = {
+      {{"r.txt"}, "no format given (-f fr or -f paf)"},
+      {{"-o", "x", "r.txt"}, "no format given (-f fr or -f paf)"},
+      {{"-f", "fr"}, "no report named"},
+      {{"-f", "fr", "a", "b"}, "extra operand 'b'"},
+      {{"-f", "FR", "r.txt"}, "invalid format 'FR' (use fr or paf)"},
+      {{"--format=", "r.txt"}, "invalid format '' (use fr or paf)"},
+      {{"-f"}, "option '-f' needs an argument"},
+      {{"r.txt", "--format"}, "option '--format' needs an argument"},
+      {{"-f", "fr", "r.txt", "-o"}, "option '-o' needs an argument"},
+      {{"-x"}, "invalid option -- 'x'"},
+      {{"-f", "fr", "-qz", "r.txt"}, "invalid option -- 'q'"},
+      {{"--bogus"}, "unrecognized or ambiguous option '--bogus'"},
+      {{"--f=fr", "r.txt"}, "unrecognized or ambiguous option '--f=fr'"},  // format or flagged
+      {{"--flagged=yes", "-f", "fr", "r.txt"}, "option '--flagged' takes no argument"},
+      {{"--version=2"}, "option '--version' takes no argument"},
+      {{"-f", "fr", "--flagged", "-o", "x", "r.txt"},
+       "--flagged writes no list: leave out --output"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"trevanox"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const CommandLine command = parseCommandLine(args);
+    EXPECT_EQ(command.action, Action::UsageError) << c.why;
+    EXPECT_EQ(command.usageError, c.why);
+  }
+}
+
+TEST(CommandLineTest, HelpFitsAnEightyColumnTerminalAndNamesEveryOption) {
+  const std::string help(usageText());
+  std::size_t start = 0;
+  while (start < help.size()) {
+    const std::size_t end = help.find('\n', start);
+    ASSERT_NE(end, std::string::npos) << "the help does not end with a line end";
+    EXPECT_LE(end - start, 79u) << help.substr(start, end - start);
+    start = end + 1;
+  }
+  for (const char* option :
+       {"--format", "--output", "--flagged", "--help", "--version", "-f", "-o", "-h", "-V"}) {
+    EXPECT_NE(help.find(option), std::string::npos) << option;
+  }
+}
+
+}  // namespace
+}  // namespace trevanox
