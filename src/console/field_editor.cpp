@@ -1,6 +1,7 @@
 #include "console/field_editor.hpp"
 
 #include <algorithm>
+#include <string_view>
 
 namespace trevanox {
 
@@ -34,15 +35,18 @@ class CursorRestorer {
 
 }  // namespace
 
-KeyCode FieldEditor::editField(std::string& text, int row, int column, CellAttribute attribute) {
+KeyCode FieldEditor::editField(std::string& text, int row, int column, CellAttribute attribute,
+                               const FieldOptions& options) {
   const CursorRestorer restorer(screen_);
+  options_ = options;
   insertMode_ = false;
   cursorIndex_ = 0;
+  firstShown_ = 0;
   if (text.empty()) {
     return keys::kEnter;
   }
 
-  screen_.printAtAttribute(text, row, column, attribute);
+  draw(text, row, column, attribute);
   bool redraw = true;
   for (;;) {
     if (redraw) {
@@ -53,15 +57,42 @@ KeyCode FieldEditor::editField(std::string& text, int row, int column, CellAttri
       return key;
     }
     redraw = actOn(text, key);
+    if (redraw) {
+      scrollToCursor(text);
+    }
   }
 }
 
+std::size_t FieldEditor::shownWidth(const std::string& text) const {
+  return options_.width == 0 ? text.size() : std::min(options_.width, text.size());
+}
+
+void FieldEditor::draw(const std::string& text, int row, int column, CellAttribute attribute) {
+  screen_.printAtAttribute(std::string_view(text).substr(firstShown_, shownWidth(text)), row,
+                           column, attribute);
+}
+
 void FieldEditor::repaint(const std::string& text, int row, int column, CellAttribute attribute) {
-  screen_.locateCursor(row, column + static_cast<int>(cursorIndex_));
-  screen_.printAtAttribute(text, row, column, attribute);
+  screen_.locateCursor(row, column + static_cast<int>(cursorIndex_ - firstShown_));
+  draw(text, row, column, attribute);
   screen_.setCursorShape(insertMode_ ? CursorShape::Tall : CursorShape::Thin);
   // The editing cursor shows even when the caller keeps the cursor hidden.
   screen_.showCursor();
+}
+
+void FieldEditor::scrollToCursor(const std::string& text) {
+  const std::size_t width = shownWidth(text);
+  // Show no more blanks after the text than the cursor needs, so that
+  // deleting at the end of a long text brings its start back into view.
+  const std::size_t worthShowing = std::max(endPosition(text), cursorIndex_) + 1;
+  if (firstShown_ + width > worthShowing) {
+    firstShown_ = worthShowing > width ? worthShowing - width : 0;
+  }
+  if (cursorIndex_ < firstShown_) {
+    firstShown_ = cursorIndex_;
+  } else if (cursorIndex_ >= firstShown_ + width) {
+    firstShown_ = cursorIndex_ + 1 - width;
+  }
 }
 
 bool FieldEditor::actOn(std::string& text, KeyCode key) {
@@ -95,6 +126,8 @@ bool FieldEditor::actOn(std::string& text, KeyCode key) {
         deleteAtCursor(text);
       }
       return true;
+    case keys::kTab:
+      return options_.completer != nullptr && complete(text);
     default:
       break;
   }
@@ -102,14 +135,51 @@ bool FieldEditor::actOn(std::string& text, KeyCode key) {
     // Other control characters and extended keys mean nothing here.
     return false;
   }
+  typeCharacter(text, static_cast<char>(static_cast<unsigned char>(key)));
+  return true;
+}
+
+void FieldEditor::typeCharacter(std::string& text, char ch) {
+  // A growing text takes one more blank when the cursor would otherwise be
+  // stuck on the last position, or when an insert would push a character
+  // out. The text then always ends in a blank until it is full.
+  if (text.size() < options_.maxLength &&
+      (cursorIndex_ == text.size() - 1 || (insertMode_ && text.back() != kBlank))) {
+    text.push_back(kBlank);
+  }
+  const std::size_t last = text.size() - 1;
   if (insertMode_ && cursorIndex_ < last) {
     // The last byte falls out of the field.
     std::copy_backward(text.begin() + cursorIndex_, text.begin() + last, text.end());
   }
-  text[cursorIndex_] = static_cast<char>(static_cast<unsigned char>(key));
+  text[cursorIndex_] = ch;
   if (cursorIndex_ < last) {
     ++cursorIndex_;
   }
+}
+
+bool FieldEditor::complete(std::string& text) {
+  const std::string added =
+      options_.completer->continuation(std::string_view(text).substr(0, cursorIndex_));
+  if (added.empty()) {
+    return false;
+  }
+  // Inserted at the cursor, as a shell does; blanks at the end make room.
+  std::string completed = text.substr(0, cursorIndex_) + added + text.substr(cursorIndex_);
+  const std::size_t cursor = cursorIndex_ + added.size();
+  const std::size_t limit = std::max(options_.maxLength, text.size());
+  while (completed.size() > text.size() && completed.size() > cursor + 1 &&
+         completed.back() == kBlank && completed[completed.size() - 2] == kBlank) {
+    completed.pop_back();
+  }
+  if (completed.size() == cursor && completed.size() < limit) {
+    completed.push_back(kBlank);  // room for the cursor after the addition
+  }
+  if (completed.size() > limit || cursor >= completed.size()) {
+    return false;  // it does not fit
+  }
+  text = std::move(completed);
+  cursorIndex_ = cursor;
   return true;
 }
 

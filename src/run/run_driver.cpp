@@ -2,6 +2,8 @@
 
 #include "batch/correction_dialog.hpp"
 #include "batch/trim.hpp"
+#include "console/file_name_encoding.hpp"
+#include "files/home_directory.hpp"
 #include "files/same_file.hpp"
 #include "run/companion_handoff.hpp"
 #include "run/conversion.hpp"
@@ -10,10 +12,17 @@ namespace trevanox {
 
 namespace {
 constexpr std::size_t kFileNameWidth = 36;
-}
+// The longest path Linux takes, less its terminating NUL.
+constexpr std::size_t kFileNameMaxLength = 4095;
+}  // namespace
 
 RunDriver::RunDriver(TextScreen& screen, KeySource& keys, FileApi& files)
-    : screen_(screen), keys_(keys), files_(files), editor_(screen, keys) {}
+    : screen_(screen),
+      keys_(keys),
+      files_(files),
+      editor_(screen, keys),
+      home_(homeDirectory()),
+      completer_(posixDirectoryLister(), home_) {}
 
 KeyCode RunDriver::waitKey() {
   run_.escFlag = false;
@@ -23,14 +32,23 @@ KeyCode RunDriver::waitKey() {
 }
 
 std::optional<std::string> RunDriver::promptFileName() {
-  // Enter and Esc both accept the field.
+  // Enter and Esc both accept the field. A long path scrolls in it.
   std::string field(kFileNameWidth, ' ');
-  editor_.editField(field, 5, 44, colors::kField);
+  FieldOptions options;
+  options.width = kFileNameWidth;
+  options.maxLength = kFileNameMaxLength;
+  options.completer = &completer_;
+  editor_.editField(field, 5, 44, colors::kField, options);
   const std::string_view name = trimTrailingBlanks(field);
   if (name.empty()) {
     return std::nullopt;
   }
-  return std::string(name);
+  // From here on the name is spelled as the file system spells it.
+  return expandHome(fileSystemName(name), home_);
+}
+
+void RunDriver::printNames(std::string_view text, int row, int column) {
+  screen_.printAt(shownName(text), row, column);
 }
 
 RunDriver::Next RunDriver::dialogue() {
@@ -100,9 +118,9 @@ void RunDriver::convert() {
   screen_.setColor(23, 0);
   screen_.printAt("Standby...", 5, 12);
   screen_.setColor(7, 0);
-  screen_.printAt("converting " + run_.inputName + " data from " + run_.formatName + " format to",
-                  7, 10);
-  screen_.printAt("NAMCODE readable list as " + run_.outputName, 9, 10);
+  printNames("converting " + run_.inputName + " data from " + run_.formatName + " format to", 7,
+             10);
+  printNames("NAMCODE readable list as " + run_.outputName, 9, 10);
   keys_.refresh();
 
   CorrectionDialog dialog(screen_, keys_);
@@ -118,7 +136,7 @@ void RunDriver::showFailure() {
   for (int row = 11; row <= 18; ++row) {
     screen_.printAt(blank, row, 10);
   }
-  screen_.printAt(error_.message(), 11, 10);
+  printNames(error_.message(), 11, 10);
   screen_.printAt("Press any key to end.", 13, 10);
   waitKey();
 }

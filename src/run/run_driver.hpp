@@ -7,6 +7,7 @@
 #include "console/key_source.hpp"
 #include "console/text_screen.hpp"
 #include "files/file_api.hpp"
+#include "files/path_completion.hpp"
 #include "files/run_error.hpp"
 #include "run/run_state.hpp"
 
@@ -40,7 +41,10 @@ class RunDriver {
   enum class Next { Restart, Convert, Exit };
 
   Next dialogue();
+  // The typed name as the file system spells it; nothing when left empty.
   std::optional<std::string> promptFileName();
+  // Shows a text that holds file-system names in the screen's code page.
+  void printNames(std::string_view text, int row, int column);
   void convert();
   void showFailure();
 
@@ -48,6 +52,8 @@ class RunDriver {
   KeySource& keys_;
   FileApi& files_;
   FieldEditor editor_;
+  std::string home_;
+  PathCompleter completer_;
   RunState run_;
   RunError error_;
 };

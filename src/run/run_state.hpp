@@ -11,7 +11,9 @@ namespace trevanox {
 // to the parts that read or set them.
 struct RunState {
   CursorState savedCursor;
-  std::string inputName;   // report file name as typed, trailing blanks removed
+  // File names as the file system spells them (the typed name in the
+  // locale's encoding, trailing blanks removed, "~/" expanded).
+  std::string inputName;   // report file name
   std::string outputName;  // list file name
   KeyCode lastKey = keys::kNone;
   bool escFlag = false;
