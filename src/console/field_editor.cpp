@@ -141,10 +141,13 @@ bool FieldEditor::actOn(std::string& text, KeyCode key) {
 
 void FieldEditor::typeCharacter(std::string& text, char ch) {
   // A growing text takes one more blank when the cursor would otherwise be
-  // stuck on the last position, or when an insert would push a character
-  // out. The text then always ends in a blank until it is full.
-  if (text.size() < options_.maxLength &&
-      (cursorIndex_ == text.size() - 1 || (insertMode_ && text.back() != kBlank))) {
+  // stuck on the last position, or when an insert would push out a
+  // character or the blank after the last one. So it always ends in a
+  // blank, where End puts the cursor to go on typing, until it is full.
+  const std::size_t size = text.size();
+  const bool insertFillsTheEnd =
+      insertMode_ && (text[size - 1] != kBlank || (size >= 2 && text[size - 2] != kBlank));
+  if (size < options_.maxLength && (cursorIndex_ == size - 1 || insertFillsTheEnd)) {
     text.push_back(kBlank);
   }
   const std::size_t last = text.size() - 1;

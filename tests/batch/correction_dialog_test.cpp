@@ -107,3 +107,39 @@ TEST_F(CorrectionDialogTest, KeysDecideWhatBecomesOfTheName) {
 
 }  // namespace
 }  // namespace trevanox
+
+namespace trevanox {
+namespace {
+
+TEST_F(CorrectionDialogTest, LongNameScrollsInsideItsRowAndIsWipedToTheEnd) {
+  // 69 bytes: with its two blanks, 18 more than the 53 cells from column 28.
+  const std::string name = "BARTHOLOMEW-MONTGOMERY (OF THE HIGHLANDS), SIR ALEXANDER FITZGERALD J";
+  ASSERT_EQ(name.size(), 69u);
+  const std::string rowBelow = screen.rowText(19);
+  std::vector<std::string> fields;
+  std::vector<int> cursorColumns;
+  keys.press(keys::kEnd).type("R.").press(keys::kEnter);
+  keys.beforeKey = [&](std::size_t) {
+    fields.push_back(screen.textAt(18, 28, 53));
+    cursorColumns.push_back(screen.cursor().column + 1);
+    EXPECT_EQ(screen.cursor().row, 17);
+    EXPECT_EQ(screen.rowText(19), rowBelow) << "nothing may wrap onto row 19";
+    EXPECT_EQ(screen.cell(18, 80).attribute, colors::kField);
+  };
+
+  EXPECT_EQ(correct({name}, 1), std::vector<std::string>{name + "R."});
+
+  const std::string padded = name + "  ";
+  EXPECT_EQ(fields, (std::vector<std::string>{
+                        padded.substr(0, 53),          // at entry: the start
+                        padded.substr(17, 53),         // End: just after the name, at column 80
+                        (name + "R ").substr(18, 53),  // R typed, the cursor on the last cell
+                        (name + "R.").substr(18, 53),
+                    }));
+  EXPECT_EQ(cursorColumns, (std::vector<int>{28, 80, 80, 80}));
+  EXPECT_EQ(screen.textAt(18, 15, 66), std::string(66, ' '));
+  EXPECT_EQ(screen.rowText(19), rowBelow);
+}
+
+}  // namespace
+}  // namespace trevanox

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -327,6 +328,210 @@ TEST(FieldEditor, CursorPutBackWhenKeysRunOut) {
   EXPECT_THROW(editor.editField(text, kRow, kColumn, colors::kField), std::runtime_error);
 
   EXPECT_EQ(screen.cursor(), entry);
+}
+
+}  // namespace
+}  // namespace trevanox
+
+namespace trevanox {
+namespace {
+
+using namespace keys;
+using testing::ScriptedKeys;
+
+// Continuations by the prefix Tab was pressed after.
+class TableCompleter : public Completer {
+ public:
+  explicit TableCompleter(std::map<std::string, std::string> table) : table_(std::move(table)) {}
+  std::string continuation(std::string_view prefix) override {
+    asked.emplace_back(prefix);
+    const auto found = table_.find(std::string(prefix));
+    return found == table_.end() ? std::string() : found->second;
+  }
+  std::vector<std::string> asked;
+
+ private:
+  std::map<std::string, std::string> table_;
+};
+
+struct ScrollCase {
+  const char* name;
+  std::string initial;
+  std::size_t width;
+  std::size_t maxLength;
+  std::vector<KeyCode> keys;
+  std::string expectedText;
+  std::size_t expectedIndex;
+  std::size_t expectedFirst;  // the text's byte in the field's first cell
+};
+
+void PrintTo(const ScrollCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<KeyCode> typed(std::string_view text, std::vector<KeyCode> after = {}) {
+  std::vector<KeyCode> keys;
+  for (char ch : text) keys.push_back(static_cast<KeyCode>(static_cast<unsigned char>(ch)));
+  keys.insert(keys.end(), after.begin(), after.end());
+  return keys;
+}
+
+std::vector<KeyCode> repeated(KeyCode key, int times, std::vector<KeyCode> after = {}) {
+  std::vector<KeyCode> keys(static_cast<std::size_t>(times), key);
+  keys.insert(keys.end(), after.begin(), after.end());
+  return keys;
+}
+
+std::vector<KeyCode> joined(std::vector<KeyCode> a, const std::vector<KeyCode>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+const std::string kForty = "/home/ann/Documents/genealogy/roots-1994";  // 40 bytes
+const std::string kBlanks36(36, ' ');
+
+class ScrollingFieldCase : public ::testing::TestWithParam<ScrollCase> {};
+
+TEST_P(ScrollingFieldCase, CursorStaysInsideTheField) {
+  const ScrollCase& c = GetParam();
+  TextScreen screen;
+  ScriptedKeys keys(c.keys);
+  TableCompleter completer({{"ro", "ots.txt"}, {"/home/", "ann/Documents/genealogy/"}});
+  FieldEditor editor(screen, keys);
+  FieldOptions options;
+  options.width = c.width;
+  options.maxLength = c.maxLength;
+  options.completer = &completer;
+  std::string text = c.initial;
+  const std::size_t room = std::max(c.maxLength, c.initial.size());
+
+  keys.beforeKey = [&](std::size_t) {
+    const std::size_t shown = std::min(c.width, text.size());
+    ASSERT_LE(text.size(), room);
+    ASSERT_LE(editor.firstShown() + shown, text.size());
+    EXPECT_EQ(screen.textAt(kRow, kColumn, static_cast<int>(shown)),
+              text.substr(editor.firstShown(), shown));
+    EXPECT_EQ(screen.cursor().row, kRow - 1);
+    const int column = screen.cursor().column + 1;
+    EXPECT_GE(column, kColumn);
+    EXPECT_LT(column, kColumn + static_cast<int>(shown));
+    EXPECT_EQ(column, kColumn + static_cast<int>(editor.cursorIndex() - editor.firstShown()));
+  };
+
+  EXPECT_EQ(editor.editField(text, kRow, kColumn, colors::kField, options), kEnter);
+
+  EXPECT_EQ(text, c.expectedText);
+  EXPECT_EQ(editor.cursorIndex(), c.expectedIndex);
+  EXPECT_EQ(editor.firstShown(), c.expectedFirst);
+  EXPECT_EQ(keys.remaining(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, ScrollingFieldCase,
+    ::testing::Values(
+        ScrollCase{"NameThatFitsStaysPut", kBlanks36, 36, 4095, typed("abc", {kEnd, kEnter}),
+                   "abc" + std::string(33, ' '), 3, 0},
+        ScrollCase{"TypingPastTheEndScrolls", kBlanks36, 36, 4095, typed(kForty, {kEnter}),
+                   kForty + " ", 40, 5},
+        ScrollCase{"HomeShowsTheStart", kBlanks36, 36, 4095, typed(kForty, {kHome, kEnter}),
+                   kForty + " ", 0, 0},
+        ScrollCase{"EndShowsTheEnd", kBlanks36, 36, 4095, typed(kForty, {kHome, kEnd, kEnter}),
+                   kForty + " ", 40, 5},
+        ScrollCase{"LeftScrollsBackOneByOne", kBlanks36, 36, 4095,
+                   typed(kForty, repeated(kLeft, 38, {kEnter})), kForty + " ", 2, 2},
+        ScrollCase{"RightStopsAtTheGrownEnd", kBlanks36, 36, 4095,
+                   typed(kForty, joined({kHome}, repeated(kRight, 50, {kEnter}))), kForty + " ", 40,
+                   5},
+        ScrollCase{"GrowsUpToTheLimit", "    ", 4, 6, typed("abcdefgh", {kEnter}), "abcdeh", 5, 2},
+        ScrollCase{"InsertAtTheLimitPushesOut", "    ", 4, 6,
+                   typed("abcdef", {kHome, kIns, 'x', kEnter}), "xabcde", 1, 0},
+        ScrollCase{"InsertLengthensAFullText", "abcd", 4, 10, {kIns, 'x', kEnter}, "xabcd", 1, 0},
+        ScrollCase{"InsertInTheMiddleKeepsEveryByte", kBlanks36, 36, 4095,
+                   typed(kForty, joined(repeated(kLeft, 4), typed("XY", {kIns, 'Z', kEnter}))),
+                   kForty.substr(0, 36) + "XYZ" + kForty.substr(38) + " ", 39, 5},
+        ScrollCase{"DeletingAtTheEndBringsTheStartBack", "    ", 4, 10,
+                   typed("abcdefg", repeated(kBackspace, 3, {kEnter})), "abcd    ", 4, 1},
+        ScrollCase{"DelInALongTextKeepsItsLength", kBlanks36, 36, 4095,
+                   typed(kForty, joined({kHome}, repeated(kDel, 5, {kEnter}))),
+                   kForty.substr(5) + std::string(6, ' '), 0, 0},
+        // The correction field: fixed length, a window on it.
+        ScrollCase{"FixedLengthEndAndType",
+                   "ABCDEFGH  ",
+                   5,
+                   0,
+                   {kEnd, 'x', 'y', 'z', kEnter},
+                   "ABCDEFGHxz",
+                   9,
+                   5},
+        ScrollCase{
+            "FixedLengthHome", "ABCDEFGH  ", 5, 0, {kEnd, kHome, kEnter}, "ABCDEFGH  ", 0, 0},
+        ScrollCase{"ShortTextInAWideWindow", "AB  ", 53, 0, {kEnd, 'C', kEnter}, "ABC ", 3, 0},
+        // Tab inserts the completer's continuation at the cursor.
+        ScrollCase{"TabCompletes", kBlanks36, 36, 4095, typed("ro", {kTab, kEnter}),
+                   "roots.txt" + std::string(27, ' '), 9, 0},
+        ScrollCase{"TabCompletesPastTheFieldsEnd", kBlanks36, 36, 4095,
+                   typed("/home/", {kTab, 'r', kEnter}),
+                   "/home/ann/Documents/genealogy/r" + std::string(5, ' '), 31, 0},
+        ScrollCase{"TabCompletionScrolls", "      ", 6, 4095, typed("/home/", {kTab, kEnter}),
+                   "/home/ann/Documents/genealogy/ ", 30, 25},
+        ScrollCase{"TabInsertsBeforeTheRest", kBlanks36, 36, 4095,
+                   typed("ro/x", {kLeft, kLeft, kTab, kEnter}),
+                   "roots.txt/x" + std::string(25, ' '), 9, 0},
+        ScrollCase{"TabWithNothingToAdd", kBlanks36, 36, 4095, typed("zz", {kTab, kEnter}),
+                   "zz" + std::string(34, ' '), 2, 0},
+        ScrollCase{"TabThatDoesNotFitAddsNothing", "      ", 4, 8, typed("ro", {kTab, kEnter}),
+                   "ro    ", 2, 0},
+        ScrollCase{"TabInAFixedFieldUsesItsBlanks",
+                   "ro         ",
+                   11,
+                   0,
+                   {kRight, kRight, kTab, kEnter},
+                   "roots.txt  ",
+                   9,
+                   0}),
+    [](const ::testing::TestParamInfo<ScrollCase>& info) { return std::string(info.param.name); });
+
+TEST(FieldEditor, TabWithoutCompleterAndEmptyCompletionDrawNothing) {
+  TableCompleter completer({});
+  for (Completer* used : {static_cast<Completer*>(nullptr), static_cast<Completer*>(&completer)}) {
+    TextScreen screen;
+    ScriptedKeys keys({'a', kTab, kEnter});
+    FieldEditor editor(screen, keys);
+    FieldOptions options;
+    options.width = 4;
+    options.maxLength = 100;
+    options.completer = used;
+    std::string text = "    ";
+    std::vector<std::string> seen;
+    keys.beforeKey = [&](std::size_t index) {
+      seen.push_back(screen.textAt(kRow, kColumn, 4));
+      if (index == 1) {
+        screen.printAtAttribute("#", kRow, kColumn + 2, colors::kNormal);
+      }
+    };
+    editor.editField(text, kRow, kColumn, colors::kField, options);
+    EXPECT_EQ(seen, (std::vector<std::string>{"    ", "a   ", "a # "}));
+    EXPECT_EQ(text, "a   ");
+  }
+  EXPECT_EQ(completer.asked, std::vector<std::string>{"a"});
+}
+
+TEST(FieldEditor, WindowCellsOnlyAreDrawn) {
+  TextScreen screen;
+  ScriptedKeys keys;
+  keys.type(kForty).press(kEnter);
+  FieldEditor editor(screen, keys);
+  FieldOptions options;
+  options.width = 36;
+  options.maxLength = 4095;
+  std::string text = kBlanks36;
+  const std::vector<Cell> before = snapshot(screen);
+
+  editor.editField(text, 5, 44, colors::kField, options);
+
+  std::vector<Cell> expected = before;
+  for (int i = 0; i < 36; ++i) {
+    expected[4 * 80 + 43 + i] = Cell{static_cast<std::uint8_t>(text[5 + i]), colors::kField};
+  }
+  EXPECT_EQ(snapshot(screen), expected);
 }
 
 }  // namespace
