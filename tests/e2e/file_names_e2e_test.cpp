@@ -1,0 +1,261 @@
+// File names as a Linux user types them: in UTF-8, longer than the field,
+// completed with Tab; and long names in the correction field.
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "e2e/e2e_fixture.hpp"
+
+namespace trevanox::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kFieldRow = 5;
+constexpr int kFieldColumn = 44;
+constexpr int kFieldWidth = 36;
+
+const std::string kReport =
+    "                 FAMILY ROOTS NAME LIST\r\n"
+    "    1  ADAMS, John Quincy              1767\r\n"
+    "    2  BROWN, Ann                      1801\r\n";
+const std::string kList = "ADAMS\r\nBROWN\r\n";
+
+std::string text(const std::vector<std::string>& screen, int row, int column, int length) {
+  return TmuxSession::textAt(screen, row, column, length);
+}
+
+class FileNamesTest : public E2eTest {
+ protected:
+  std::unique_ptr<TmuxSession> startProgram(std::map<std::string, std::string> environment = {}) {
+    return start(givenBackCheck(shellQuote(TREVANOX_BINARY)), std::move(environment));
+  }
+
+  // From the list question on: the list name (the default when empty),
+  // Family Roots, no correction, no NAMCODE; then the exit status.
+  static void finishRun(TmuxSession& session, const std::string& listName) {
+    ASSERT_TRUE(session.waitForTextAt("Save your converted file as NAMCODE.NMF? (Y/n)", 5, 15));
+    if (listName.empty()) {
+      session.sendKey("Enter");
+    } else {
+      session.sendKeys("n");
+      ASSERT_TRUE(session.waitForTextAt("Enter output filename:  ", 5, 20));
+      session.sendKeys(listName);
+      session.sendKey("Enter");
+    }
+    ASSERT_TRUE(session.waitForTextAt("1.  Family Roots (Quinsept)", 8, 10));
+    session.sendKeys("1");
+    ASSERT_TRUE(session.waitForTextAt("Want to edit names", 5, 5));
+    session.sendKeys("n");
+    ASSERT_TRUE(session.waitForTextAt("Finished...want to start NAMCODE (Y/n)?", 11, 15));
+    session.sendKeys("n");
+    ASSERT_TRUE(session.waitForText("TTY-SAME"));
+    EXPECT_TRUE(session.waitForText("rc=0"));
+  }
+
+  static bool fieldShows(TmuxSession& session, const std::string& cells) {
+    return session.waitForTextAt(cells, kFieldRow, kFieldColumn);
+  }
+};
+
+TEST_F(FileNamesTest, AccentedNamesOpenAndCreateTheUtf8Files) {
+  writeFile("caf\xc3\xa9.txt", kReport);
+  auto session = startProgram();
+  ASSERT_TRUE(session->waitForTextAt("Enter [path]FileName", 5, 1));
+  session->sendKeys("caf\xc3\xa9.txt");
+  ASSERT_TRUE(fieldShows(*session, "caf\xc3\xa9.txt "));
+  session->sendKey("Enter");
+  ASSERT_TRUE(session->waitForTextAt("Save your converted file", 5, 15));
+  session->sendKeys("n");
+  ASSERT_TRUE(session->waitForTextAt("Enter output filename:  ", 5, 20));
+  session->sendKeys("liste_\xc3\xa9_\xc3\xbc.nmf");
+  session->sendKey("Enter");
+  ASSERT_TRUE(session->waitForTextAt("1.  Family Roots (Quinsept)", 8, 10));
+  session->sendKeys("1");
+  ASSERT_TRUE(session->waitForTextAt("Want to edit names", 5, 5));
+  session->sendKeys("n");
+  // The conversion screen names both files as typed.
+  ASSERT_TRUE(
+      session->waitForTextAt("converting caf\xc3\xa9.txt data from Family Roots format to", 7, 10));
+  ASSERT_TRUE(
+      session->waitForTextAt("NAMCODE readable list as liste_\xc3\xa9_\xc3\xbc.nmf", 9, 10));
+  ASSERT_TRUE(session->waitForTextAt("Finished...want to start NAMCODE (Y/n)?", 11, 15));
+  session->sendKeys("n");
+  ASSERT_TRUE(session->waitForText("TTY-SAME"));
+  EXPECT_TRUE(session->waitForText("rc=0"));
+  EXPECT_EQ(readFile("liste_\xc3\xa9_\xc3\xbc.nmf"), kList);
+  for (const auto& entry : fs::directory_iterator(dir_)) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_TRUE(name == "caf\xc3\xa9.txt" || name == "liste_\xc3\xa9_\xc3\xbc.nmf" ||
+                name == "before" || name == "after")
+        << "unexpected file " << name;
+  }
+}
+
+TEST_F(FileNamesTest, FailureMessageShowsTheNameAsTyped) {
+  auto session = startProgram();
+  ASSERT_TRUE(session->waitForTextAt("Enter [path]FileName", 5, 1));
+  session->sendKeys("m\xc3\xbcller.txt");
+  session->sendKey("Enter");
+  ASSERT_TRUE(session->waitForTextAt("Save your converted file", 5, 15));
+  session->sendKey("Enter");
+  ASSERT_TRUE(session->waitForTextAt("1.  Family Roots (Quinsept)", 8, 10));
+  session->sendKeys("1");
+  ASSERT_TRUE(session->waitForTextAt("Want to edit names", 5, 5));
+  session->sendKeys("n");
+  ASSERT_TRUE(
+      session->waitForTextAt("Cannot open m\xc3\xbcller.txt: No such file or directory", 11, 10));
+  session->sendKeys("x");
+  EXPECT_TRUE(session->waitForText("rc=1"));
+}
+
+// LANG=C: the terminal cannot show é (a stand-in shows) and the locale has
+// no spelling for it, so the name is spelled in UTF-8 and still opens.
+TEST_F(FileNamesTest, UnderTheCLocaleTabReachesAUtf8Name) {
+  writeFile("caf\xc3\xa9.txt", kReport);
+  auto session = startProgram({{"LANG", "C"}});
+  ASSERT_TRUE(session->waitForTextAt("Enter [path]FileName", 5, 1));
+  session->sendKeys("ca");
+  session->sendKey("Tab");
+  ASSERT_TRUE(fieldShows(*session, "caf?.txt "));
+  EXPECT_EQ(session->cursor().column, kFieldColumn + 8);
+  session->sendKey("Enter");
+  ASSERT_NO_FATAL_FAILURE(finishRun(*session, ""));
+  EXPECT_EQ(readFile("NAMCODE.NMF"), kList);
+}
+
+struct TerminalCase {
+  const char* name;
+  std::map<std::string, std::string> environment;
+  // Home and End as tmux sends them are keys only where TERM matches the
+  // terminal; the key decoding, not the field, decides that.
+  bool homeAndEnd;
+};
+
+// A 67-byte path typed in full, with Home and End in the scrolled field;
+// also where TERM does not match the terminal and under the C locale.
+class LongPathTest : public FileNamesTest, public ::testing::WithParamInterface<TerminalCase> {};
+
+TEST_P(LongPathTest, TypedInFullAndOpened) {
+  const std::string directory = "a_rather_long_directory_name/and_another_one_below_i";
+  const std::string path = directory + "/roots-1994.txt";
+  ASSERT_EQ(path.size(), 67u);
+  fs::create_directories(dir_ / directory);
+  writeFile(path, kReport);
+
+  auto session = startProgram(GetParam().environment);
+  ASSERT_TRUE(session->waitForTextAt("Enter [path]FileName", 5, 1));
+  session->sendKeys(path);
+  // The last 35 bytes and the cursor on the blank after them, in column 79.
+  ASSERT_TRUE(fieldShows(*session, path.substr(32) + " "));
+  CursorInfo cursor = session->cursor();
+  EXPECT_EQ(cursor.row, kFieldRow);
+  EXPECT_EQ(cursor.column, kFieldColumn + kFieldWidth - 1);
+  EXPECT_EQ(text(session->capture(), kFieldRow, 1, 43),
+            "Enter [path]FileName of your name list:    ");
+
+  if (GetParam().homeAndEnd) {
+    session->sendKey("Home");
+    ASSERT_TRUE(fieldShows(*session, path.substr(0, kFieldWidth)));
+    EXPECT_EQ(session->cursor().column, kFieldColumn);
+    session->sendKey("End");
+    ASSERT_TRUE(fieldShows(*session, path.substr(32) + " "));
+    EXPECT_EQ(session->cursor().column, kFieldColumn + kFieldWidth - 1);
+  }
+  // Left to the start scrolls back a cell at a time.
+  for (int i = 0; i < 40; ++i) {
+    session->sendKey("Left");
+  }
+  ASSERT_TRUE(fieldShows(*session, path.substr(27, kFieldWidth)));
+  EXPECT_EQ(session->cursor().column, kFieldColumn);
+  // Nothing of the field reaches past column 80 or onto the next row.
+  EXPECT_EQ(text(session->capture(), kFieldRow + 1, 1, 80), std::string(80, ' '));
+
+  session->sendKey("Enter");
+  ASSERT_NO_FATAL_FAILURE(finishRun(*session, ""));
+  EXPECT_EQ(readFile("NAMCODE.NMF"), kList);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, LongPathTest,
+    ::testing::Values(TerminalCase{"Tmux", {}, true},
+                      TerminalCase{"XtermTerm", {{"TERM", "xterm-256color"}}, false},
+                      TerminalCase{"CLocale", {{"LANG", "C"}}, true}),
+    [](const ::testing::TestParamInfo<TerminalCase>& info) { return info.param.name; });
+
+TEST_F(FileNamesTest, TabThroughADirectoryToAFile) {
+  fs::create_directories(dir_ / "genealogy" / "old");
+  writeFile("genealogy/roots-1994.txt", kReport);
+  writeFile("genealogy/.hidden", "");
+  auto session = startProgram();
+  ASSERT_TRUE(session->waitForTextAt("Enter [path]FileName", 5, 1));
+  session->sendKeys("~/gen");
+  session->sendKey("Tab");
+  ASSERT_TRUE(fieldShows(*session, "~/genealogy/ "));
+  EXPECT_EQ(session->cursor().column, kFieldColumn + 12);
+  // Two ways on ("old/" and the report): nothing is added.
+  session->sendKey("Tab");
+  session->sendKeys("r");
+  ASSERT_TRUE(fieldShows(*session, "~/genealogy/r "));
+  session->sendKey("Tab");
+  ASSERT_TRUE(fieldShows(*session, "~/genealogy/roots-1994.txt "));
+  EXPECT_EQ(session->cursor().column, kFieldColumn + 26);
+  session->sendKey("Enter");
+  ASSERT_NO_FATAL_FAILURE(finishRun(*session, "~/list.nmf"));
+  EXPECT_EQ(readFile("list.nmf"), kList);
+}
+
+// A 69-byte name in correction, edited at its end.
+TEST_F(FileNamesTest, LongNameInCorrectionScrollsInItsRow) {
+  const std::string name = "BARTHOLOMEW-MONTGOMERY OF THE HIGHLANDS AND SIR ALEXANDER FITZGERALD";
+  ASSERT_EQ(name.size(), 68u);
+  const std::string longName = name + "E";
+  writeFile("report.txt", "    1  " + longName + ", John\r\n    2  SHORT NAME, Ann\r\n");
+  auto session = startProgram();
+  ASSERT_TRUE(session->waitForTextAt("Enter [path]FileName", 5, 1));
+  session->sendKeys("report.txt");
+  session->sendKey("Enter");
+  ASSERT_TRUE(session->waitForTextAt("Save your converted file", 5, 15));
+  session->sendKey("Enter");
+  ASSERT_TRUE(session->waitForTextAt("1.  Family Roots (Quinsept)", 8, 10));
+  session->sendKeys("1");
+  ASSERT_TRUE(session->waitForTextAt("Want to edit names", 5, 5));
+  session->sendKeys("y");
+  ASSERT_TRUE(session->waitForTextAt("Correcting:  " + longName.substr(0, 53), 18, 15));
+  EXPECT_EQ(session->cursor().column, 28);
+
+  session->sendKey("End");
+  const std::string shownAtEnd = (longName + "  ").substr(17, 53);
+  ASSERT_TRUE(session->waitForTextAt(shownAtEnd, 18, 28));
+  CursorInfo cursor = session->cursor();
+  EXPECT_EQ(cursor.row, 18);
+  EXPECT_EQ(cursor.column, 80);
+  session->sendKey("BSpace");
+  session->sendKeys("S");
+  const std::string edited = name + "S";
+  ASSERT_TRUE(session->waitForTextAt((edited + "  ").substr(17, 53), 18, 28));
+  cursor = session->cursor();
+  EXPECT_EQ(cursor.row, 18);
+  EXPECT_EQ(cursor.column, 80);
+  EXPECT_EQ(text(session->capture(), 19, 1, 80), std::string(80, ' '));
+
+  session->sendKey("Enter");
+  // The next name: no tail of the long one is left on the row.
+  ASSERT_TRUE(session->waitFor(
+      [](const std::vector<std::string>& screen) {
+        return text(screen, 18, 15, 66) == "Correcting:  SHORT NAME" + std::string(43, ' ');
+      },
+      "the short name alone on row 18"));
+  EXPECT_EQ(text(session->capture(), 19, 1, 80), std::string(80, ' '));
+  session->sendKey("Enter");
+  ASSERT_TRUE(session->waitForTextAt("Finished...want to start NAMCODE (Y/n)?", 11, 15));
+  session->sendKeys("n");
+  ASSERT_TRUE(session->waitForText("TTY-SAME"));
+  EXPECT_TRUE(session->waitForText("rc=0"));
+  EXPECT_EQ(readFile("NAMCODE.NMF"), edited + "\r\nSHORT NAME\r\n");
+}
+
+}  // namespace
+}  // namespace trevanox::e2e
