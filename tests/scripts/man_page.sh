@@ -52,7 +52,7 @@ for phrase in "Finished...want to start NAMCODE (Y/n)?" "NAMCODE.NMF" "CR LF" \
   contains "$phrase" || fail "the page does not mention \"$phrase\""
 done
 
-for section in NAME SYNOPSIS DESCRIPTION KEYS "REPORT FORMATS" "THE LIST FILE" CORRECTION \
+for section in NAME SYNOPSIS DESCRIPTION KEYS "FILE NAMES" "REPORT FORMATS" "THE LIST FILE" CORRECTION \
   "STARTING NAMCODE" "EXIT STATUS" FILES DIAGNOSTICS; do
   grep -qx -- "$section" <<<"$text" || fail "no section $section"
 done
