@@ -1,0 +1,546 @@
+#include "console/key_decoder.hpp"
+
+#include <algorithm>
+
+#include "console/code_page.hpp"
+
+namespace trevanox {
+
+namespace {
+
+constexpr char kEscByte = '\x1b';
+
+bool isParameter(unsigned char c) { return c >= 0x30 && c <= 0x3F; }
+bool isIntermediate(unsigned char c) { return c >= 0x20 && c <= 0x2F; }
+bool isFinal(unsigned char c) { return c >= 0x40 && c <= 0x7E; }
+bool isContinuation(unsigned char c) { return c >= 0x80 && c <= 0xBF; }
+
+// Bytes that follow a UTF-8 lead byte, or -1 when it leads nothing.
+int continuationCount(unsigned char lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    return 1;
+  }
+  if (lead >= 0xE0 && lead <= 0xEF) {
+    return 2;
+  }
+  if (lead >= 0xF0 && lead <= 0xF4) {
+    return 3;
+  }
+  return -1;
+}
+
+// A whole UTF-8 character, or nothing for overlong forms, surrogates and
+// code points past U+10FFFF.
+std::optional<char32_t> decodeUtf8(std::string_view bytes) {
+  const auto lead = static_cast<unsigned char>(bytes[0]);
+  const int extra = continuationCount(lead);
+  char32_t cp = lead & (0x3F >> extra);
+  for (int i = 1; i <= extra; ++i) {
+    cp = (cp << 6) | (static_cast<unsigned char>(bytes[static_cast<std::size_t>(i)]) & 0x3F);
+  }
+  constexpr char32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
+  if (cp < kSmallest[extra] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) {
+    return std::nullopt;
+  }
+  return cp;
+}
+
+// Where the escape sequence at the start of `seq` ends.
+struct Scan {
+  enum Kind { Incomplete, Complete, Broken } kind;
+  std::size_t
+      length;  // Complete: the sequence's bytes; Broken: the bytes before the one that broke it
+};
+
+Scan scanSequence(std::string_view seq, bool utf8) {
+  const auto at = [&](std::size_t i) { return static_cast<unsigned char>(seq[i]); };
+  const std::size_t size = seq.size();
+  if (size < 2) {
+    return {Scan::Incomplete, 0};
+  }
+  std::size_t i = 1;
+  if (seq[1] == kEscByte) {
+    // ESC ESC: Alt with the sequence that follows, else Alt-Esc on its own.
+    if (size < 3) {
+      return {Scan::Incomplete, 0};
+    }
+    if (seq[2] != '[' && seq[2] != 'O') {
+      return {Scan::Complete, 2};
+    }
+    i = 2;
+  }
+  if (seq[i] == '[') {
+    std::size_t j = i + 1;
+    if (j < size && seq[j] == '[') {
+      // The Linux console's F1-F5: ESC [ [ and one letter.
+      if (j + 1 == size) {
+        return {Scan::Incomplete, 0};
+      }
+      return isFinal(at(j + 1)) ? Scan{Scan::Complete, j + 2} : Scan{Scan::Broken, j + 1};
+    }
+    const std::size_t parametersStart = j;
+    while (j < size && isParameter(at(j))) {
+      ++j;
+    }
+    // rxvt's Shift forms end in '$', which is an intermediate byte in the
+    // standard grammar: ESC [ 2 $ is Shift-Ins, nothing follows.
+    if (j < size && seq[j] == '$' && j > parametersStart &&
+        std::all_of(seq.begin() + static_cast<std::ptrdiff_t>(parametersStart),
+                    seq.begin() + static_cast<std::ptrdiff_t>(j),
+                    [](char c) { return c >= '0' && c <= '9'; })) {
+      return {Scan::Complete, j + 1};
+    }
+    while (j < size && isIntermediate(at(j))) {
+      ++j;
+    }
+    if (j == size) {
+      return {Scan::Incomplete, 0};
+    }
+    return isFinal(at(j)) ? Scan{Scan::Complete, j + 1} : Scan{Scan::Broken, j};
+  }
+  if (seq[i] == 'O') {
+    // SS3 and one byte; some terminals put a modifier digit in between.
+    std::size_t j = i + 1;
+    while (j < size && isParameter(at(j))) {
+      ++j;
+    }
+    if (j == size) {
+      return {Scan::Incomplete, 0};
+    }
+    return at(j) >= 0x20 && at(j) <= 0x7E ? Scan{Scan::Complete, j + 1} : Scan{Scan::Broken, j};
+  }
+  // ESC and one character: an Alt key. A UTF-8 character is taken whole.
+  const int extra = utf8 ? continuationCount(at(1)) : -1;
+  if (extra <= 0) {
+    return {Scan::Complete, 2};
+  }
+  for (std::size_t j = 2; j < 2 + static_cast<std::size_t>(extra); ++j) {
+    if (j == size) {
+      return {Scan::Incomplete, 0};
+    }
+    if (!isContinuation(at(j))) {
+      return {Scan::Broken, j};
+    }
+  }
+  return {Scan::Complete, 2 + static_cast<std::size_t>(extra)};
+}
+
+// The keys that have PC codes, and those codes with Shift, Ctrl and Alt
+// (scan codes; 0 where the PC has none). Shift leaves the grey keys as they
+// are, as the PC's BIOS does; Alt counts before Ctrl, Ctrl before Shift.
+enum Base {
+  kUpKey,
+  kDownKey,
+  kRightKey,
+  kLeftKey,
+  kHomeKey,
+  kEndKey,
+  kInsKey,
+  kDelKey,
+  kPgUpKey,
+  kPgDnKey,
+  kCentreKey,
+  kBackTabKey,
+  kF1Key,  // F1..F12 follow
+};
+constexpr int kBaseCount = kF1Key + 12;
+constexpr std::array<std::array<std::uint8_t, 4>, kBaseCount> kPcCodes = {{
+    {72, 72, 141, 152},  // Up
+    {80, 80, 145, 160},  // Down
+    {77, 77, 116, 157},  // Right
+    {75, 75, 115, 155},  // Left
+    {71, 71, 119, 151},  // Home
+    {79, 79, 117, 159},  // End
+    {82, 82, 146, 162},  // Ins
+    {83, 83, 147, 163},  // Del
+    {73, 73, 132, 153},  // PgUp
+    {81, 81, 118, 161},  // PgDn
+    {76, 76, 143, 0},    // keypad centre
+    {15, 15, 0, 0},      // Shift-Tab
+    {59, 84, 94, 104},  {60, 85, 95, 105},  {61, 86, 96, 106},    {62, 87, 97, 107},
+    {63, 88, 98, 108},  {64, 89, 99, 109},  {65, 90, 100, 110},   {66, 91, 101, 111},
+    {67, 92, 102, 112}, {68, 93, 103, 113}, {133, 135, 137, 139}, {134, 136, 138, 140},
+}};
+
+constexpr int kShift = 1;
+constexpr int kAlt = 2;
+constexpr int kCtrl = 4;
+
+// `modifiers`: xterm's bits (1 Shift, 2 Alt, 4 Ctrl, 8 and up Meta and
+// the like, which the PC lacks).
+KeyCode pcKey(int base, int modifiers) {
+  if (base < 0 || (modifiers & ~(kShift | kAlt | kCtrl)) != 0) {
+    return keys::kOtherExtended;
+  }
+  const int column = (modifiers & kAlt)     ? 3
+                     : (modifiers & kCtrl)  ? 2
+                     : (modifiers & kShift) ? 1
+                                            : 0;
+  const int code = kPcCodes[static_cast<std::size_t>(base)][static_cast<std::size_t>(column)];
+  return code != 0 ? static_cast<KeyCode>(-code) : keys::kOtherExtended;
+}
+
+// ESC [ n ~ (and rxvt's $ ^ @ forms).
+int tildeBase(int n) {
+  static constexpr std::array<int, 9> kEditing = {-1,       kHomeKey, kInsKey,  kDelKey, kEndKey,
+                                                  kPgUpKey, kPgDnKey, kHomeKey, kEndKey};
+  if (n >= 1 && n <= 8) {
+    return kEditing[static_cast<std::size_t>(n)];
+  }
+  if (n >= 11 && n <= 15) {
+    return kF1Key + (n - 11);
+  }
+  if (n >= 17 && n <= 21) {
+    return kF1Key + 5 + (n - 17);
+  }
+  if (n == 23 || n == 24) {
+    return kF1Key + 10 + (n - 23);
+  }
+  return -1;
+}
+
+// The final letter of ESC [ ... x or ESC O ... x.
+int letterBase(char c) {
+  switch (c) {
+    case 'A':
+      return kUpKey;
+    case 'B':
+      return kDownKey;
+    case 'C':
+      return kRightKey;
+    case 'D':
+      return kLeftKey;
+    case 'H':
+      return kHomeKey;
+    case 'F':
+      return kEndKey;
+    case 'E':
+    case 'G':  // the Linux console's keypad 5
+      return kCentreKey;
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S':
+      return kF1Key + (c - 'P');
+    case 'Z':
+      return kBackTabKey;
+    default:
+      return -1;
+  }
+}
+
+// rxvt's a-d: Up, Down, Right, Left with Shift (CSI) or Ctrl (SS3).
+int rxvtArrowBase(char c) { return c >= 'a' && c <= 'd' ? kUpKey + (c - 'a') : -1; }
+
+// Numbers of a parameter string ("1;5"); an empty field is -1. Nothing
+// when it holds bytes that are no digits or separators.
+std::optional<std::vector<int>> parseParameters(std::string_view text) {
+  std::vector<int> out;
+  if (text.empty()) {
+    return out;
+  }
+  int value = -1;
+  bool inSubParameter = false;
+  for (char c : text) {
+    if (c == ';') {
+      out.push_back(value);
+      value = -1;
+      inSubParameter = false;
+    } else if (c == ':') {
+      inSubParameter = true;  // only the main value counts
+    } else if (c >= '0' && c <= '9') {
+      if (!inSubParameter) {
+        value = std::min((value < 0 ? 0 : value) * 10 + (c - '0'), 9999);
+      }
+    } else {
+      return std::nullopt;
+    }
+  }
+  out.push_back(value);
+  return out;
+}
+
+// xterm's modifier parameter: 1 + the modifier bits.
+int modifierBits(int parameter) { return parameter > 1 ? parameter - 1 : 0; }
+
+KeyCode csiKey(std::string_view body, int extraModifiers) {
+  // body: ESC [ ... final
+  if (body.size() == 4 && body[2] == '[') {
+    const char c = body[3];
+    return c >= 'A' && c <= 'E' ? pcKey(kF1Key + (c - 'A'), extraModifiers) : keys::kOtherExtended;
+  }
+  const char final = body.back();
+  const auto params = parseParameters(body.substr(2, body.size() - 3));
+  if (!params) {
+    return keys::kOtherExtended;  // private markers, intermediates
+  }
+  const std::vector<int>& p = *params;
+  switch (final) {
+    case '~':
+    case '$':
+    case '^':
+    case '@': {
+      if (p.empty() || p.size() > 2 || (final != '~' && p.size() != 1)) {
+        return keys::kOtherExtended;
+      }
+      int modifiers = p.size() == 2 ? modifierBits(p[1]) : 0;
+      modifiers |= final == '$' ? kShift : final == '^' ? kCtrl : final == '@' ? kCtrl | kShift : 0;
+      return pcKey(tildeBase(p[0]), modifiers | extraModifiers);
+    }
+    default:
+      break;
+  }
+  if (const int base = rxvtArrowBase(final); base >= 0) {
+    return p.empty() ? pcKey(base, kShift | extraModifiers) : keys::kOtherExtended;
+  }
+  const int base = letterBase(final);
+  if (base < 0) {
+    return keys::kOtherExtended;
+  }
+  if (p.empty()) {
+    return pcKey(base, extraModifiers);
+  }
+  if (p.size() == 2 && p[0] == 1) {
+    return pcKey(base, modifierBits(p[1]) | extraModifiers);
+  }
+  return keys::kOtherExtended;
+}
+
+KeyCode ss3Key(std::string_view body, int extraModifiers) {
+  // body: ESC O ... final
+  const char final = body.back();
+  const auto params = parseParameters(body.substr(2, body.size() - 3));
+  if (!params || params->size() > 2) {
+    return keys::kOtherExtended;
+  }
+  const int modifiers = (params->empty() ? 0 : modifierBits(params->back())) | extraModifiers;
+  // The keypad in application mode sends its characters this way.
+  static constexpr std::string_view kKeypad = "*+,-./0123456789";
+  KeyCode character = 0;
+  if (final >= 'j' && final <= 'y') {
+    character = static_cast<KeyCode>(kKeypad[static_cast<std::size_t>(final - 'j')]);
+  } else if (final == 'M') {
+    character = keys::kEnter;
+  } else if (final == 'I') {
+    character = keys::kTab;
+  } else if (final == 'X') {
+    character = '=';
+  } else if (final == ' ') {
+    character = ' ';
+  }
+  if (character != 0) {
+    return modifiers == 0 ? character : keys::kOtherExtended;
+  }
+  if (const int base = rxvtArrowBase(final); base >= 0) {
+    return params->empty() ? pcKey(base, kCtrl | extraModifiers) : keys::kOtherExtended;
+  }
+  const int base = letterBase(final);
+  return base >= 0 && base != kBackTabKey ? pcKey(base, modifiers) : keys::kOtherExtended;
+}
+
+}  // namespace
+
+KeyDecoder::KeyDecoder(KeyDecoderSetup setup) : setup_(std::move(setup)) {
+  std::erase_if(setup_.terminalKeys, [](const auto& entry) {
+    return entry.first.size() < 2 || entry.first[0] != kEscByte;
+  });
+}
+
+void KeyDecoder::feed(std::string_view bytes) {
+  for (char c : bytes) {
+    feed(static_cast<std::uint8_t>(c));
+  }
+}
+
+void KeyDecoder::feed(std::uint8_t byte) {
+  if (skipping_) {
+    // The rest of an over-long CSI: its parameters up to the final byte.
+    if (byte >= 0x20 && byte <= 0x3F) {
+      return;
+    }
+    skipping_ = false;
+    if (isFinal(byte)) {
+      return;
+    }
+  }
+  if (held_.empty()) {
+    startByte(byte);
+  } else if (held_[0] != kEscByte) {
+    continueCharacter(byte);
+  } else {
+    held_.push_back(static_cast<char>(byte));
+    resolveSequence();
+  }
+}
+
+void KeyDecoder::startByte(std::uint8_t byte) {
+  if (byte == kEscByte) {
+    held_.push_back(kEscByte);
+    return;
+  }
+  if (byte < 0x80) {
+    if (byte == setup_.eraseByte) {
+      emit(keys::kBackspace);
+    } else if (byte != 0) {  // Ctrl-Space: the PC has no such key
+      emit(static_cast<KeyCode>(byte));
+    }
+    return;
+  }
+  if (setup_.singleByte) {
+    const std::int16_t ch = (*setup_.singleByte)[byte - 0x80];
+    if (ch > 0) {
+      emit(ch);
+    }
+    return;
+  }
+  if (continuationCount(byte) > 0) {
+    held_.push_back(static_cast<char>(byte));
+  }
+  // Any other byte starts no UTF-8 character and is dropped.
+}
+
+void KeyDecoder::continueCharacter(std::uint8_t byte) {
+  if (!isContinuation(byte)) {
+    // The character was cut short: drop it, the byte starts afresh.
+    held_.clear();
+    startByte(byte);
+    return;
+  }
+  held_.push_back(static_cast<char>(byte));
+  const auto lead = static_cast<unsigned char>(held_[0]);
+  if (held_.size() < 1 + static_cast<std::size_t>(continuationCount(lead))) {
+    return;
+  }
+  const auto cp = decodeUtf8(held_);
+  held_.clear();
+  if (!cp) {
+    return;
+  }
+  // A character code page 437 lacks cannot be typed here.
+  if (const auto ch = unicodeToCp437(*cp); ch && *ch != 0) {
+    emit(*ch);
+  }
+}
+
+void KeyDecoder::resolveSequence() {
+  if (const auto key = terminalKey(held_); key && !terminalKeyContinues(held_)) {
+    held_.clear();
+    emit(*key);
+    return;
+  }
+  if (terminalKeyContinues(held_)) {
+    return;
+  }
+  const Scan scan = scanSequence(held_, !setup_.singleByte);
+  switch (scan.kind) {
+    case Scan::Incomplete:
+      if (held_.size() >= kMaxSequence) {
+        held_.clear();
+        emit(keys::kOtherExtended);
+        skipping_ = true;
+      }
+      return;
+    case Scan::Complete:
+    case Scan::Broken:
+      takeSequence(scan.length, scan.kind == Scan::Complete);
+      return;
+  }
+}
+
+void KeyDecoder::takeSequence(std::size_t length, bool complete) {
+  // A broken sequence is one key for what came so far; the byte that broke
+  // it, and whatever followed a complete one, is read afresh.
+  const std::string rest = held_.substr(length);
+  const KeyCode key =
+      complete ? sequenceKey(std::string_view(held_).substr(0, length)) : keys::kOtherExtended;
+  held_.clear();
+  emit(key);
+  feed(rest);
+}
+
+void KeyDecoder::expire() {
+  skipping_ = false;
+  if (held_.empty()) {
+    return;
+  }
+  if (held_[0] != kEscByte) {
+    held_.clear();  // a character cut short is no character
+    return;
+  }
+  if (held_.size() == 1) {
+    held_.clear();
+    emit(keys::kEsc);
+    return;
+  }
+  if (const auto key = terminalKey(held_)) {
+    held_.clear();
+    emit(*key);
+    return;
+  }
+  // Held this long only while it might still become a terminal key: the
+  // common forms decide now.
+  const Scan scan = scanSequence(held_, !setup_.singleByte);
+  if (scan.kind == Scan::Incomplete) {
+    held_.clear();
+    emit(keys::kOtherExtended);
+    return;
+  }
+  takeSequence(scan.length, scan.kind == Scan::Complete);
+  expire();
+}
+
+std::optional<KeyCode> KeyDecoder::nextKey() {
+  if (ready_.empty()) {
+    return std::nullopt;
+  }
+  const KeyCode key = ready_.front();
+  ready_.pop_front();
+  return key;
+}
+
+void KeyDecoder::reset() {
+  held_.clear();
+  skipping_ = false;
+  ready_.clear();
+}
+
+void KeyDecoder::emit(KeyCode key) { ready_.push_back(key); }
+
+std::optional<KeyCode> KeyDecoder::terminalKey(std::string_view sequence) const {
+  for (const auto& [bytes, key] : setup_.terminalKeys) {
+    if (bytes == sequence) {
+      return key;
+    }
+  }
+  return std::nullopt;
+}
+
+bool KeyDecoder::terminalKeyContinues(std::string_view sequence) const {
+  return std::any_of(setup_.terminalKeys.begin(), setup_.terminalKeys.end(), [&](const auto& e) {
+    return e.first.size() > sequence.size() && e.first.starts_with(sequence);
+  });
+}
+
+KeyCode KeyDecoder::sequenceKey(std::string_view sequence) const {
+  if (const auto key = terminalKey(sequence)) {
+    return *key;
+  }
+  // ESC ESC [ ... and ESC ESC O ...: the key with Alt.
+  int modifiers = 0;
+  if (sequence.size() > 2 && sequence[1] == kEscByte) {
+    modifiers = kAlt;
+    sequence.remove_prefix(1);
+  }
+  if (sequence.size() < 3) {
+    return keys::kOtherExtended;  // ESC and a character: Alt with no PC meaning here
+  }
+  if (sequence[1] == '[') {
+    return csiKey(sequence, modifiers);
+  }
+  if (sequence[1] == 'O') {
+    return ss3Key(sequence, modifiers);
+  }
+  return keys::kOtherExtended;
+}
+
+}  // namespace trevanox
