@@ -15,6 +15,10 @@ class KeySource {
 
   // Shows the screen as it stands without waiting (before long work).
   virtual void refresh() {}
+
+  // Throws away keys typed but not yet read, so that only a key pressed
+  // from now on answers what the screen asks.
+  virtual void discardTypeAhead() {}
 };
 
 }  // namespace trevanox

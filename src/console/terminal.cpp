@@ -2,6 +2,7 @@
 
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
+#include <langinfo.h>
 #include <term.h>
 #include <termios.h>
 #include <unistd.h>
@@ -9,15 +10,19 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "console/code_page.hpp"
+#include "console/key_decoder.hpp"
+#include "console/size_notice.hpp"
 
 namespace trevanox {
 
@@ -113,6 +118,65 @@ constexpr std::array<short, 8> kCursesColor = {COLOR_BLACK,  COLOR_BLUE, COLOR_G
 
 constexpr int kMaxErrorsInARow = 1000;
 
+// How long a held ESC or part of a sequence waits for its next byte.
+constexpr std::chrono::milliseconds kEscapeDelay{25};
+
+// What nextInput() gives when the escape delay passed with no byte.
+constexpr int kSilence = -1;
+
+// The terminal's own key strings, with the keys they are here. Shifted
+// forms are the plain keys, as on the PC.
+KeyDecoderSetup terminalKeySetup() {
+  struct Named {
+    const char* name;
+    KeyCode key;
+  };
+  static constexpr Named kNamed[] = {
+      {"kcuu1", keys::kUp},    {"kcud1", keys::kDown}, {"kcub1", keys::kLeft},
+      {"kcuf1", keys::kRight}, {"khome", keys::kHome}, {"kend", keys::kEnd},
+      {"kich1", keys::kIns},   {"kdch1", keys::kDel},  {"kpp", keys::kPgUp},
+      {"knp", keys::kPgDn},    {"kent", keys::kEnter}, {"kcbt", keys::kShiftTab},
+      {"kb2", keys::kCentre},  {"ka1", keys::kHome},   {"ka3", keys::kPgUp},
+      {"kc1", keys::kEnd},     {"kc3", keys::kPgDn},   {"kHOM", keys::kHome},
+      {"kEND", keys::kEnd},    {"kLFT", keys::kLeft},  {"kRIT", keys::kRight},
+      {"kIC", keys::kIns},     {"kDC", keys::kDel},    {"kPRV", keys::kPgUp},
+      {"kNXT", keys::kPgDn},   {"kf11", keys::kF11},   {"kf12", keys::kF12},
+  };
+  KeyDecoderSetup setup;
+  for (int n = 1; n <= 10; ++n) {
+    const std::string name = "kf" + std::to_string(n);
+    if (std::string value = capability(name.c_str()); !value.empty()) {
+      setup.terminalKeys.emplace_back(std::move(value), static_cast<KeyCode>(keys::kF1 - (n - 1)));
+    }
+  }
+  for (const Named& named : kNamed) {
+    if (std::string value = capability(named.name); !value.empty()) {
+      setup.terminalKeys.emplace_back(std::move(value), named.key);
+    }
+  }
+  const char eraseChar = erasechar();
+  if (eraseChar > 0) {
+    setup.eraseByte = static_cast<unsigned char>(eraseChar);
+  }
+  // In an 8-bit locale each byte is the character the locale says it is.
+  const std::string_view codeset = nl_langinfo(CODESET);
+  if (codeset != "UTF-8") {
+    std::array<std::int16_t, 128> table{};
+    for (int b = 0x80; b <= 0xFF; ++b) {
+      const char byte = static_cast<char>(b);
+      std::mbstate_t state{};
+      wchar_t ch = 0;
+      std::optional<std::uint8_t> cp437;
+      if (std::mbrtowc(&ch, &byte, 1, &state) == 1) {
+        cp437 = unicodeToCp437(static_cast<char32_t>(ch));
+      }
+      table[static_cast<std::size_t>(b - 0x80)] = cp437 ? *cp437 : -1;
+    }
+    setup.singleByte = table;
+  }
+  return setup;
+}
+
 }  // namespace
 
 struct Terminal::State {
@@ -134,7 +198,9 @@ struct Terminal::State {
   int shownRows = 0;
   int shownColumns = 0;
 
-  int eraseKey = 127;
+  KeyDecoder decoder;
+  std::string keypadOff;
+  bool noticeShown = false;  // the terminal is too small: the size notice stands in for the screens
 
   // Normally the Terminal's destructor has ended curses already; this is
   // for a constructor that failed half-way.
@@ -147,6 +213,8 @@ struct Terminal::State {
 
   attr_t attributesFor(CellAttribute attribute, short& pair);
   void sendShape(CursorShape shape);
+  int nextInput();
+  void showNotice();
 };
 
 attr_t Terminal::State::attributesFor(CellAttribute attribute, short& pair) {
@@ -233,20 +301,21 @@ Terminal::Terminal() : state_(std::make_unique<State>()) {
   raw();  // Ctrl-C is a key, not a signal
   noecho();
   nonl();  // Enter arrives as 13
-  keypad(stdscr, TRUE);
+  // Keys are decoded here, not by curses: curses splits a sequence it does
+  // not know into Esc and characters. The keypad is still put in the mode
+  // terminfo's key strings are written for.
+  keypad(stdscr, FALSE);
   meta(stdscr, TRUE);
   intrflush(stdscr, FALSE);
-  set_escdelay(25);  // Esc on its own is taken at once
+  state_->keypadOff = capability("rmkx");
+  const std::string keypadOn = capability("smkx");
+  writeAll(STDOUT_FILENO, keypadOn.data(), keypadOn.size());
+  state_->decoder = KeyDecoder(terminalKeySetup());
   if (has_colors()) {
     start_color();
     state_->colors = true;
     state_->sixteenColors = COLORS >= 16;
   }
-  const char eraseChar = erasechar();
-  if (eraseChar > 0) {
-    state_->eraseKey = static_cast<unsigned char>(eraseChar);
-  }
-
   // DECSCUSR: 3 blinking underline, 1 blinking block, like the PC's cursor.
   state_->setShapeThin = withParameter("Ss", 3);
   state_->setShapeTall = withParameter("Ss", 1);
@@ -286,6 +355,7 @@ Terminal::Terminal() : state_(std::make_unique<State>()) {
 Terminal::~Terminal() {
   State& s = *state_;
   s.sendShape(CursorShape::Terminal);
+  writeAll(STDOUT_FILENO, s.keypadOff.data(), s.keypadOff.size());
   curs_set(1);
   attrset(A_NORMAL);
   endwin();
@@ -307,6 +377,16 @@ void Terminal::show(bool full) {
   State& s = *state_;
   if (screen_ == nullptr) {
     return;
+  }
+  if (!screensFit(LINES, COLS)) {
+    if (full || !s.noticeShown) {
+      s.showNotice();
+    }
+    return;
+  }
+  if (s.noticeShown) {
+    s.noticeShown = false;
+    full = true;
   }
   const TextScreen& model = *screen_;
   const CursorState& cursor = model.cursor();
@@ -364,81 +444,79 @@ void Terminal::show(bool full) {
   }
 }
 
-KeyCode Terminal::readKey() {
-  show(false);
+void Terminal::State::showNotice() {
+  werase(stdscr);
+  const std::vector<std::string> notice = sizeNoticeLines(LINES, COLS);
+  for (std::size_t i = 0; i < notice.size(); ++i) {
+    mvwaddnstr(stdscr, static_cast<int>(i), 0, notice[i].c_str(),
+               static_cast<int>(notice[i].size()));
+  }
+  curs_set(0);
+  clearok(curscr, TRUE);
+  wnoutrefresh(stdscr);
+  doupdate();
+  noticeShown = true;
+}
+
+// One byte of input or KEY_RESIZE; kSilence when the decoder holds bytes
+// and the escape delay passes without another.
+int Terminal::State::nextInput() {
+  using Clock = std::chrono::steady_clock;
+  const bool held = decoder.waiting();
+  const Clock::time_point deadline = Clock::now() + kEscapeDelay;
   int errorsInARow = 0;
   for (;;) {
-    wint_t ch = 0;
-    errno = 0;
-    const int kind = wget_wch(stdscr, &ch);
-    if (kind == ERR) {
-      // EINTR: a signal that ends nothing; EILSEQ: a byte sequence that is
-      // no character. Anything else (end of input, EIO after a hang-up)
-      // means the terminal is gone.
-      const bool transient = errno == EINTR || errno == EILSEQ;
-      if (!transient || ++errorsInARow >= kMaxErrorsInARow) {
-        throw TerminalLost("the terminal stopped giving input");
+    int wait = -1;
+    if (held) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+      if (left.count() <= 0) {
+        return kSilence;
       }
+      wait = static_cast<int>(left.count());
+    }
+    wtimeout(stdscr, wait);
+    errno = 0;
+    const int ch = wgetch(stdscr);
+    if (ch != ERR) {
+      return ch;
+    }
+    // EINTR: a signal that ends nothing. Anything else while bytes are
+    // held is the delay passing (input that ended shows at the next read);
+    // else end of input or EIO after a hang-up: the terminal is gone.
+    if (errno == EINTR && ++errorsInARow < kMaxErrorsInARow) {
       continue;
     }
-    errorsInARow = 0;
-    if (kind == KEY_CODE_YES) {
-      switch (ch) {
-        case KEY_RESIZE:
-          show(true);
-          continue;
-        case KEY_HOME:
-        case KEY_A1:
-          return keys::kHome;
-        case KEY_UP:
-          return keys::kUp;
-        case KEY_PPAGE:
-        case KEY_A3:
-          return keys::kPgUp;
-        case KEY_LEFT:
-          return keys::kLeft;
-        case KEY_RIGHT:
-          return keys::kRight;
-        case KEY_END:
-        case KEY_C1:
-          return keys::kEnd;
-        case KEY_DOWN:
-          return keys::kDown;
-        case KEY_NPAGE:
-        case KEY_C3:
-          return keys::kPgDn;
-        case KEY_IC:
-          return keys::kIns;
-        case KEY_DC:
-          return keys::kDel;
-        case KEY_F(11):
-          return keys::kF11;
-        case KEY_F(12):
-          return keys::kF12;
-        case KEY_ENTER:
-          return keys::kEnter;
-        case KEY_BACKSPACE:
-          return keys::kBackspace;
-        default:
-          if (ch >= KEY_F(1) && ch <= KEY_F(10)) {
-            return static_cast<KeyCode>(keys::kF1 - static_cast<int>(ch - KEY_F(1)));
-          }
-          return keys::kOtherExtended;
+    if (held && errno != EINTR) {
+      return kSilence;
+    }
+    throw TerminalLost("the terminal stopped giving input");
+  }
+}
+
+void Terminal::discardTypeAhead() {
+  flushinp();
+  state_->decoder.reset();
+}
+
+KeyCode Terminal::readKey() {
+  show(false);
+  State& s = *state_;
+  for (;;) {
+    if (const auto key = s.decoder.nextKey()) {
+      // While the screens do not fit nothing can be answered.
+      if (s.noticeShown) {
+        continue;
       }
+      return *key;
     }
-    if (static_cast<int>(ch) == state_->eraseKey) {
-      return keys::kBackspace;
+    const int input = s.nextInput();
+    if (input == KEY_RESIZE) {
+      show(true);
+    } else if (input == kSilence) {
+      s.decoder.expire();
+    } else if (input >= 0 && input <= 0xFF) {
+      s.decoder.feed(static_cast<std::uint8_t>(input));
     }
-    if (ch == 0) {
-      continue;  // Ctrl-Space: no key of the PC's
-    }
-    if (ch < 0x80) {
-      return static_cast<KeyCode>(ch);
-    }
-    if (const auto byte = unicodeToCp437(static_cast<char32_t>(ch))) {
-      return static_cast<KeyCode>(*byte);
-    }
-    // A character code page 437 lacks cannot be typed here.
   }
 }
 

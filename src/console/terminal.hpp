@@ -38,9 +38,12 @@ class Terminal : public KeySource {
   int rows() const;  // the terminal's current height
 
   // Shows the attached screen (only changed cells), then blocks for a key.
-  // A resize redraws and reads on. Throws TerminalLost when input ends.
+  // A resize redraws and reads on. While the terminal is smaller than the
+  // screens it shows a notice instead and drops every key until it is big
+  // enough. Throws TerminalLost when input ends.
   KeyCode readKey() override;
   void refresh() override;
+  void discardTypeAhead() override;
 
  private:
   struct State;

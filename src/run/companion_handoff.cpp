@@ -11,6 +11,10 @@ bool CompanionHandoff::offerCompanionStart() {
     screen_.printAt(blank, row, 10);
   }
   screen_.printAt("Finished...want to start NAMCODE (Y/n)?", 11, 15);
+  // Only a key pressed once the question can be read answers it: a held
+  // Enter or keys typed during the conversion must not start NAMCODE.
+  keys_.refresh();
+  keys_.discardTypeAhead();
   const KeyCode key = waitKey_();
   if (key == 'N' || key == 'n') {
     return false;

@@ -3,6 +3,7 @@
 #include <functional>
 #include <utility>
 
+#include "console/key_source.hpp"
 #include "console/keys.hpp"
 #include "console/text_screen.hpp"
 
@@ -13,13 +14,14 @@ namespace trevanox {
 // black; NAMCODE is started once the terminal has been given back.
 class CompanionHandoff {
  public:
-  CompanionHandoff(TextScreen& screen, std::function<KeyCode()> waitKey)
-      : screen_(screen), waitKey_(std::move(waitKey)) {}
+  CompanionHandoff(TextScreen& screen, KeySource& keys, std::function<KeyCode()> waitKey)
+      : screen_(screen), keys_(keys), waitKey_(std::move(waitKey)) {}
 
   bool offerCompanionStart();
 
  private:
   TextScreen& screen_;
+  KeySource& keys_;
   std::function<KeyCode()> waitKey_;
 };
 

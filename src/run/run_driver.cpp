@@ -156,7 +156,7 @@ RunOutcome RunDriver::run() {
       showFailure();
       outcome.exitStatus = 1;
     } else if (run_.outputWritten) {
-      CompanionHandoff handoff(screen_, [this] { return waitKey(); });
+      CompanionHandoff handoff(screen_, keys_, [this] { return waitKey(); });
       outcome.startCompanion = handoff.offerCompanionStart();
     }
   }

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e/e2e_fixture.hpp"
@@ -378,33 +379,41 @@ INSTANTIATE_TEST_SUITE_P(
                       SameFileCase{"NamesDifferInCase", "list.txt", "LIST.TXT", false}),
     [](const ::testing::TestParamInfo<SameFileCase>& info) { return info.param.name; });
 
-TEST_F(DialogueTest, ResizeRedrawsTheTitleAndIsNoKey) {
+TEST_F(DialogueTest, TooSmallTerminalShowsANoticeAndTakesNoKeyUntilEnlarged) {
   auto session = startProgram();
   ASSERT_TRUE(titleShown(*session));
-  // tmux drops what no longer fits a smaller window, so after growing back
-  // the title is whole only if the program drew it again.
   session->resize(40, 10);
   ASSERT_TRUE(session->waitFor(
       [](const std::vector<std::string>& screen) {
-        return text(screen, 2, 30, 11) == "T R E V A N" &&
-               text(screen, 5, 1, 40) == std::string(kReportPrompt, 40);
+        return screen[0] == "TREVANOX needs a terminal of at least 80" &&
+               screen[1] == "columns and 24 rows." && screen[2].empty();
       },
-      "the title cut to 40 columns and 10 rows"));
-  session->resize(80, 25);
-  ASSERT_TRUE(session->waitFor(
-      [](const std::vector<std::string>& screen) {
-        return text(screen, 24, 20, 1) != " " && text(screen, 2, 30, 21) == kTitle;
-      },
-      "the title redrawn at 80 by 25"));
-  ASSERT_TRUE(titleShown(*session));
-  expectFieldColours(*session);
+      "the size notice wrapped into 40 columns"));
+  EXPECT_FALSE(session->cursor().visible);
+  // Keys typed meanwhile answer nothing, Enter and Esc included.
+  session->sendKeys("xyz");
+  session->sendKey("Enter");
+  session->sendKey("Escape");
+  std::this_thread::sleep_for(200ms);
+  EXPECT_FALSE(session->exitStatus().has_value());
 
+  session->resize(80, 25);
+  ASSERT_TRUE(titleShown(*session));
+  EXPECT_NE(text(session->capture(), 24, 20, 1), " ");
+  expectFieldColours(*session);
   session->sendKeys("abc");
   ASSERT_TRUE(session->waitForTextAt("abc ", kFieldRow, kFieldColumn));
   const CursorInfo cursor = session->cursor();
   EXPECT_TRUE(cursor.visible);
   EXPECT_EQ(cursor.row, kFieldRow);
   EXPECT_EQ(cursor.column, kFieldColumn + 3);
+
+  // One row short is too small as well; one column more than needed is not.
+  session->resize(80, 23);
+  ASSERT_TRUE(session->waitForTextAt(
+      "TREVANOX needs a terminal of at least 80 columns and 24 rows.", 1, 1));
+  session->resize(81, 24);
+  ASSERT_TRUE(session->waitForTextAt("abc ", kFieldRow, kFieldColumn));
 }
 
 // Without a terminal nothing is drawn and the program says why on stderr.

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "support/scripted_keys.hpp"
+
 namespace trevanox {
 namespace {
 
@@ -15,12 +17,22 @@ TEST(CompanionHandoffTest, PromptWipesTheHelpLinesAndOnlyNDeclines) {
     screen.printAt(std::string(70, 'h'), 14, 10);
     screen.printAt("help", 16, 10);
     std::string prompt;
-    CompanionHandoff handoff(screen, [&] {
+    std::string promptWhenDiscarded;
+    testing::ScriptedKeys keys;
+    keys.onDiscard = [&] {
+      // Shown to the user before the keys typed ahead are thrown away.
+      EXPECT_EQ(keys.refreshCount(), 1);
+      promptWhenDiscarded = screen.textAt(11, 15, 39);
+    };
+    CompanionHandoff handoff(screen, keys, [&] {
+      EXPECT_EQ(keys.discardCount(), 1) << "the answer was read before type-ahead was discarded";
       prompt = screen.textAt(11, 15, 39);
       return answer;
     });
     const bool accepted = handoff.offerCompanionStart();
     EXPECT_EQ(prompt, "Finished...want to start NAMCODE (Y/n)?");
+    EXPECT_EQ(promptWhenDiscarded, prompt);
+    EXPECT_EQ(keys.discardCount(), 1);
     EXPECT_EQ(screen.cell(11, 15).attribute, colors::kNormal);
     for (int row : {12, 14, 16}) {
       EXPECT_EQ(screen.textAt(row, 10, 67), std::string(67, ' ')) << row;

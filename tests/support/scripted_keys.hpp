@@ -37,6 +37,16 @@ class ScriptedKeys : public KeySource {
   // without a key read.
   std::function<void(int)> onRefresh;
 
+  // Called each time type-ahead is thrown away.
+  std::function<void()> onDiscard;
+  void discardTypeAhead() override {
+    ++discardCount_;
+    if (onDiscard) {
+      onDiscard();
+    }
+  }
+  int discardCount() const { return discardCount_; }
+
   std::size_t keysRead() const { return next_; }
   std::size_t remaining() const { return script_.size() - next_; }
   int refreshCount() const { return refreshCount_; }
@@ -45,6 +55,7 @@ class ScriptedKeys : public KeySource {
   std::vector<KeyCode> script_;
   std::size_t next_ = 0;
   int refreshCount_ = 0;
+  int discardCount_ = 0;
 };
 
 }  // namespace trevanox::testing
