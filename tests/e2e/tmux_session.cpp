@@ -292,6 +292,15 @@ void TmuxSession::sendKeys(std::string_view literal) {
   tmux({"send-keys", "-t", "e2e", "-l", "--", std::string(literal)});
 }
 
+void TmuxSession::sendHexBytes(std::string_view hexBytes) {
+  std::vector<std::string> arguments = {"send-keys", "-t", "e2e", "-H"};
+  std::istringstream bytes{std::string(hexBytes)};
+  for (std::string byte; bytes >> byte;) {
+    arguments.push_back(byte);
+  }
+  tmux(arguments);
+}
+
 void TmuxSession::sendKey(std::string_view keyName) {
   tmux({"send-keys", "-t", "e2e", std::string(keyName)});
   if (keyName == "Escape") {

@@ -89,6 +89,9 @@ class TmuxSession {
   // program cannot take it as the start of the next key's sequence.
   void sendKeys(std::string_view literal);
   void sendKey(std::string_view keyName);
+  // Raw bytes, as hexadecimal numbers apart by spaces ("c3 a9"), valid
+  // UTF-8 or not.
+  void sendHexBytes(std::string_view hexBytes);
 
   // The screen's rows (exactly `height` of them), trailing blanks removed.
   std::vector<std::string> capture() const;

@@ -1,0 +1,214 @@
+// One key press is one key: escape sequences, Alt keys and bytes the locale
+// cannot decode, as terminals send them, under more than one TERM.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/e2e_fixture.hpp"
+#include "e2e/tmux_session.hpp"
+
+namespace trevanox::e2e {
+namespace {
+
+constexpr int kFieldRow = 5;
+constexpr int kFieldColumn = 44;
+constexpr const char* kListQuestion = "Save your converted file as NAMCODE.NMF? (Y/n)";
+constexpr const char* kMenuTitle = "Choose the Genealogy Program used to generate your namelist:";
+constexpr const char* kEditQuestion =
+    "Want to edit names which may not be ready for NAMCODE (y/N)?";
+constexpr const char* kCompletion = "Finished...want to start NAMCODE (Y/n)?";
+// Ctrl-F13 or so: a function key no table knows.
+constexpr const char* kUnknownFunctionKey = "\x1b[25;5~";
+
+// Long enough for a key that was going to do something to have done it.
+constexpr auto kSettle = 250ms;
+
+const std::string kReport =
+    "    1  ADAMS, John\r\n"
+    "    2  VAN DYKE, Peter\r\n"
+    "    3  JONES (?), Mary\r\n";
+
+class KeysTest : public E2eTest {
+ protected:
+  std::unique_ptr<TmuxSession> startProgram(std::map<std::string, std::string> environment = {}) {
+    auto session = start(shellQuote(TREVANOX_BINARY), std::move(environment));
+    EXPECT_TRUE(session->waitForTextAt("Enter [path]FileName", 5, 1));
+    return session;
+  }
+
+  // From the report field to the first correction stop.
+  static void convertWithCorrection(TmuxSession& session) {
+    session.sendKeys("report.txt");
+    session.sendKey("Enter");
+    ASSERT_TRUE(session.waitForTextAt(kListQuestion, 5, 15));
+    session.sendKey("Enter");
+    ASSERT_TRUE(session.waitForTextAt(kMenuTitle, 5, 10));
+    session.sendKeys("1");
+    ASSERT_TRUE(session.waitForTextAt(kEditQuestion, 5, 5));
+    session.sendKeys("y");
+    ASSERT_TRUE(session.waitForTextAt("Correcting:  VAN DYKE", 18, 15));
+  }
+};
+
+// Terminal types whose key strings do not match what tmux sends.
+class KeysUnderTerm : public KeysTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(KeysUnderTerm, EditingKeysEditTheReportField) {
+  auto session = startProgram({{"TERM", GetParam()}});
+  session->sendKeys("bc");
+  session->sendKey("Home");
+  session->sendKey("IC");
+  session->sendKeys("a");
+  session->sendKey("IC");
+  session->sendKey("End");
+  session->sendKeys("dx");
+  session->sendKey("BSpace");
+  ASSERT_TRUE(session->waitForTextAt("abcd ", kFieldRow, kFieldColumn));
+  // F1, F12, PgUp and Ctrl-Right mean nothing here.
+  for (const char* key : {"Home", "DC", "F1", "F12", "PPage", "C-Right", "Right"}) {
+    session->sendKey(key);
+  }
+  session->sendKeys("X");
+  ASSERT_TRUE(session->waitForTextAt("bXd ", kFieldRow, kFieldColumn));
+  EXPECT_EQ(session->cursor().column, kFieldColumn + 2);
+  session->sendKey("Enter");
+  EXPECT_TRUE(session->waitForTextAt(kListQuestion, 5, 15));
+}
+
+TEST_P(KeysUnderTerm, AltKeysAndUnknownFunctionKeysChangeNothingAtTheReportField) {
+  auto session = startProgram({{"TERM", GetParam()}});
+  session->sendKeys("abc");
+  session->sendKey("M-x");
+  session->sendKeys(kUnknownFunctionKey);
+  session->sendKey("M-Enter");
+  session->sendKeys("d");
+  ASSERT_TRUE(session->waitForTextAt("abcd ", kFieldRow, kFieldColumn));
+  EXPECT_EQ(session->cursor().column, kFieldColumn + 4);
+  EXPECT_TRUE(session->waitForTextAt("Enter [path]FileName", 5, 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Terms, KeysUnderTerm,
+                         ::testing::Values("tmux-256color", "xterm-256color", "vt100", "linux",
+                                           "screen"),
+                         [](const auto& info) {
+                           std::string name = info.param;
+                           std::erase(name, '-');
+                           return name;
+                         });
+
+TEST_F(KeysTest, AnUnknownKeyAtAYesNoPromptAnswersThatPromptOnly) {
+  writeFile("report.txt", kReport);
+  auto session = startProgram({{"TERM", "xterm-256color"}});
+  session->sendKeys("report.txt");
+  session->sendKey("Enter");
+  ASSERT_TRUE(session->waitForTextAt(kListQuestion, 5, 15));
+  session->sendKeys(kUnknownFunctionKey);
+  ASSERT_TRUE(session->waitForTextAt(kMenuTitle, 5, 10));
+  std::this_thread::sleep_for(kSettle);
+  EXPECT_TRUE(session->waitForTextAt(kMenuTitle, 5, 10)) << "the key went on answering";
+  session->sendKeys("1");
+  ASSERT_TRUE(session->waitForTextAt(kEditQuestion, 5, 5));
+  // An Alt key is one other key: no correction.
+  session->sendKey("M-y");
+  ASSERT_TRUE(session->waitForTextAt(kCompletion, 11, 15));
+  session->sendKeys("n");
+  EXPECT_EQ(session->waitForExit(), 0);
+  EXPECT_EQ(readFile("NAMCODE.NMF"), "ADAMS\r\nVAN DYKE\r\nJONES (?)\r\n");
+}
+
+TEST_F(KeysTest, AltKeyInCorrectionKeepsTheNameUpAndCorrectionOn) {
+  writeFile("report.txt", kReport);
+  auto session = startProgram();
+  convertWithCorrection(*session);
+  session->sendKey("M-a");
+  session->sendKeys(kUnknownFunctionKey);
+  session->sendKey("End");
+  session->sendKeys("X");
+  ASSERT_TRUE(session->waitForTextAt("VAN DYKEX ", 18, 28));
+  session->sendKey("Enter");
+  ASSERT_TRUE(session->waitForTextAt("Correcting:  JONES (?)", 18, 15));
+  session->sendKey("Enter");
+  ASSERT_TRUE(session->waitForTextAt(kCompletion, 11, 15));
+  session->sendKeys("n");
+  EXPECT_EQ(session->waitForExit(), 0);
+  EXPECT_EQ(readFile("NAMCODE.NMF"), "ADAMS\r\nVAN DYKEX\r\nJONES (?)\r\n");
+}
+
+TEST_F(KeysTest, KeysTypedAheadDoNotAnswerTheCompletionPrompt) {
+  writeFile("report.txt", kReport);
+  auto session = startProgram();
+  convertWithCorrection(*session);
+  session->sendKey("Enter");
+  ASSERT_TRUE(session->waitForTextAt("Correcting:  JONES (?)", 18, 15));
+  // Enter and y in one go, as a held key or a quick hand sends them.
+  session->sendKeys("\ry");
+  ASSERT_TRUE(session->waitForTextAt(kCompletion, 11, 15));
+  std::this_thread::sleep_for(kSettle);
+  EXPECT_FALSE(session->exitStatus().has_value()) << "the prompt was answered by the y";
+  EXPECT_TRUE(session->waitForTextAt(kCompletion, 11, 15));
+  session->sendKeys("n");
+  EXPECT_EQ(session->waitForExit(), 0);
+  EXPECT_EQ(readFile("NAMCODE.NMF"), "ADAMS\r\nVAN DYKE\r\nJONES (?)\r\n");
+}
+
+struct UndecodableCase {
+  const char* name;
+  const char* lang;
+  const char* hexBytes;  // typed before "ab"
+  const char* expected;  // the field's first cells afterwards
+};
+
+void PrintTo(const UndecodableCase& c, std::ostream* out) { *out << c.name; }
+
+class UndecodableInput : public KeysTest, public ::testing::WithParamInterface<UndecodableCase> {};
+
+// Bytes the locale cannot decode are dropped and the next key is taken at
+// once; what it can decode is typed.
+TEST_P(UndecodableInput, IsDroppedAndTheNextKeyAnswered) {
+  const UndecodableCase& c = GetParam();
+  auto session = startProgram({{"LANG", c.lang}});
+  session->sendHexBytes(c.hexBytes);
+  session->sendKeys("ab");
+  ASSERT_TRUE(session->waitForTextAt(std::string(c.expected) + " ", kFieldRow, kFieldColumn));
+  session->sendKey("Enter");
+  EXPECT_TRUE(session->waitForTextAt(kListQuestion, 5, 15));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locales, UndecodableInput,
+    ::testing::Values(UndecodableCase{"EAcuteUnderC", "C", "c3 a9", "ab"},
+                      UndecodableCase{"RawLatin1ByteUnderUtf8", "C.UTF-8", "e9", "ab"},
+                      UndecodableCase{"RawFFUnderUtf8", "C.UTF-8", "ff fe", "ab"},
+                      UndecodableCase{"EAcuteUnderUtf8", "C.UTF-8", "c3 a9", "\u00e9ab"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(KeysTest, StartedInASmallPaneShowsTheNoticeThenTheScreens) {
+  SessionOptions options;
+  options.width = 40;
+  options.height = 10;
+  options.workingDirectory = dir_.string();
+  options.environment = {{"TERM", "xterm-256color"}};
+  TmuxSession session(shellQuote(TREVANOX_BINARY), options);
+  ASSERT_TRUE(session.waitForTextAt("TREVANOX needs a terminal of at least 80", 1, 1));
+  EXPECT_TRUE(session.waitForTextAt("columns and 24 rows.", 2, 1));
+  session.sendKeys("typed blind");
+  session.sendKey("Enter");
+  std::this_thread::sleep_for(kSettle);
+  session.resize(80, 25);
+  ASSERT_TRUE(session.waitForTextAt("T R E V A N O X  1.02", 2, 30));
+  ASSERT_TRUE(session.waitForTextAt(std::string(36, ' '), kFieldRow, kFieldColumn));
+  session.sendKeys("roots.txt");
+  ASSERT_TRUE(session.waitForTextAt("roots.txt ", kFieldRow, kFieldColumn));
+  const CursorInfo cursor = session.cursor();
+  EXPECT_TRUE(cursor.visible);
+  EXPECT_EQ(cursor.row, kFieldRow);
+  EXPECT_EQ(cursor.column, kFieldColumn + 9);
+}
+
+}  // namespace
+}  // namespace trevanox::e2e
