@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "batch/trim.hpp"
 #include "console/field_editor.hpp"
+#include "console/trim.hpp"
 
 namespace trevanox {
 
@@ -28,7 +28,7 @@ void CorrectionDialog::correctName(NameBatch& batch, std::size_t index) {
     batch.endCorrection();
   }
 
-  const std::string_view kept = trimTrailingBlanks(field);
+  const std::string_view kept = trimTrailingSpacesAndNuls(field);
   if (kept.empty()) {
     batch.removeName(index);
   } else {

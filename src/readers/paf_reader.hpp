@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "batch/trim.hpp"
+#include "console/trim.hpp"
 #include "files/line_reader.hpp"
 
 namespace trevanox {
@@ -28,7 +28,8 @@ class PafReader {
       return;
     }
     do {
-      const std::string_view trimmed = trimLeadingBlanks(reader_.readLine(inputName_, status_));
+      const std::string_view trimmed =
+          trimLeadingSpacesAndNuls(reader_.readLine(inputName_, status_));
       if (trimmed.empty()) {
         break;  // the end line
       }

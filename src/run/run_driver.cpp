@@ -1,8 +1,8 @@
 #include "run/run_driver.hpp"
 
 #include "batch/correction_dialog.hpp"
-#include "batch/trim.hpp"
 #include "console/file_name_encoding.hpp"
+#include "console/trim.hpp"
 #include "files/home_directory.hpp"
 #include "files/same_file.hpp"
 #include "run/companion_handoff.hpp"
@@ -39,7 +39,7 @@ std::optional<std::string> RunDriver::promptFileName() {
   options.maxLength = kFileNameMaxLength;
   options.completer = &completer_;
   editor_.editField(field, 5, 44, colors::kField, options);
-  const std::string_view name = trimTrailingBlanks(field);
+  const std::string_view name = trimTrailingSpacesAndNuls(field);
   if (name.empty()) {
     return std::nullopt;
   }
