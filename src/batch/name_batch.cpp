@@ -47,7 +47,7 @@ void NameBatch::removeName(std::size_t index) {
   --count_;
 }
 
-void NameBatch::screen() {
+void NameBatch::correctFlaggedNames() {
   std::size_t i = 1;
   while (list_.editMode && corrector_ != nullptr && i <= count_) {
     if (!MarkerTable::firstMarker(name(i))) {
@@ -59,7 +59,7 @@ void NameBatch::screen() {
     writer_.writeOut();
     const std::size_t before = count_;
     corrector_->correctName(*this, i);
-    // A removed name's place now holds the former last name: screen it next.
+    // A removed name's place now holds the former last name: look at it next.
     if (count_ == before) {
       ++i;
     }
@@ -67,7 +67,7 @@ void NameBatch::screen() {
 }
 
 void NameBatch::flushBatch() {
-  screen();
+  correctFlaggedNames();
   list_.outputWritten = true;
   for (std::size_t k = 1; k <= count_; ++k) {
     writer_.appendText(list_.outputName, name(k), list_.lineEnd);

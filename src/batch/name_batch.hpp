@@ -21,8 +21,8 @@ class NameCorrector {
 };
 
 // Up to 1000 names at a time. When full, and once more when closed, the
-// batch is flushed: screened for markers in edit mode, then every name is
-// appended to the list file followed by the run's line end.
+// batch is flushed: in edit mode its flagged names go to the corrector, then
+// every name is appended to the list file followed by the run's line end.
 class NameBatch {
  public:
   static constexpr std::size_t kCapacity = 1000;
@@ -67,7 +67,7 @@ class NameBatch {
     std::size_t length = 0;
   };
 
-  void screen();
+  void correctFlaggedNames();
   std::size_t store(std::string_view text);
   void addNameSlow(std::string_view name);
 
