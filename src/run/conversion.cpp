@@ -17,7 +17,7 @@ void readReport(ReportLayout layout, Lines& reader, std::string_view reportName,
       readFamilyRoots(reader, reportName, names);
       break;
     case ReportLayout::Paf:
-      PafReader(reader, reportName).readPaf(names);
+      readPaf(reader, reportName, names);
       break;
     case ReportLayout::None:
       break;
