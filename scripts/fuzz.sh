@@ -7,7 +7,7 @@
 # Usage: scripts/fuzz.sh [seconds] [target...]   (default 60 s, all targets)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-"$top/scripts/install-deps.sh" test
+"$top/scripts/install-deps.sh" fuzz
 seconds=${1:-60}
 [ $# -gt 0 ] && shift
 targets=("$@")

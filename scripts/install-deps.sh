@@ -1,26 +1,38 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs, only those missing.
-# Usage: scripts/install-deps.sh [run|test|bench]
+# Usage: scripts/install-deps.sh [run|test|bench|fuzz]
 set -euo pipefail
 
+set_of=${1:-run}
 need=(cmake make g++ libncurses-dev)
-case "${1:-run}" in
-  test) need+=(libgtest-dev libgmock-dev tmux clang libclang-rt-14-dev groff-base man-db) ;;
-  bench) need+=(libbenchmark-dev time hyperfine gawk) ;;
+case "$set_of" in
+  test) need+=(libgtest-dev tmux groff-base man-db) ;;
+  bench) need+=(time hyperfine gawk) ;;
+  fuzz) need+=(clang) ;;
 esac
 
-missing=()
-for pkg in "${need[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$pkg")
+install_missing() {
+  local missing=() pkg
+  for pkg in "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
+      missing+=("$pkg")
+    fi
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "missing packages: ${missing[*]} (run as root, or install them with apt-get)" >&2
+    exit 1
   fi
-done
-[ ${#missing[@]} -eq 0 ] && exit 0
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
 
-if [ "$(id -u)" -ne 0 ]; then
-  echo "missing packages: ${missing[*]} (run as root, or install them with apt-get)" >&2
-  exit 1
+install_missing "${need[@]}"
+
+# libFuzzer and the sanitizers' runtime come apart from clang, one package
+# per clang version: take the one of the clang that is installed.
+if [ "$set_of" = fuzz ]; then
+  major=$(clang -dumpversion)
+  install_missing "libclang-rt-${major%%.*}-dev"
 fi
-export DEBIAN_FRONTEND=noninteractive
-apt-get update -qq
-apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
