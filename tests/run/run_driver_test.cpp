@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "console/file_name_encoding.hpp"
+#include "support/locale_guard.hpp"
 #include "support/scripted_keys.hpp"
 #include "support/temp_dir.hpp"
 
@@ -216,6 +220,59 @@ TEST_F(RunDriverTest, NamesAreUsedAsTypedWithTrailingBlanksRemoved) {
   EXPECT_EQ(state.inputName, "Report.TXT");
   EXPECT_EQ(state.outputName, " spaced list");
   EXPECT_EQ(readFile(dir.file(" spaced list")), "CASE\r\n");
+}
+
+// Sets HOME for one test and puts the old value back.
+class HomeGuard {
+ public:
+  explicit HomeGuard(const std::string& home) {
+    if (const char* old = std::getenv("HOME")) {
+      saved_ = old;
+    }
+    ::setenv("HOME", home.c_str(), 1);
+  }
+  ~HomeGuard() {
+    if (saved_) {
+      ::setenv("HOME", saved_->c_str(), 1);
+    } else {
+      ::unsetenv("HOME");
+    }
+  }
+  HomeGuard(const HomeGuard&) = delete;
+  HomeGuard& operator=(const HomeGuard&) = delete;
+
+ private:
+  std::optional<std::string> saved_;
+};
+
+TEST_F(RunDriverTest, TypedNamesAreSpelledAsTheFileSystemSpellsThem) {
+  testing::LocaleGuard locale("C.UTF-8");
+  const HomeGuard home(dir.path().string());
+  dir.write("caf\xc3\xa9.txt", "    1  M\x81LLER, Hans\r\n");
+  // Code page 437 bytes, as the terminal hands on a typed é and ü.
+  keys.type("caf\x82.txt").press(keys::kEnter).press('n').type("~/liste_\x82_\x81.nmf");
+  keys.press(keys::kEnter).press('1').press('n').press('n');
+  runWith();
+  EXPECT_EQ(state.inputName, "caf\xc3\xa9.txt");
+  EXPECT_EQ(state.outputName, dir.file("liste_\xc3\xa9_\xc3\xbc.nmf"));
+  // The list keeps the report's bytes.
+  EXPECT_EQ(readFile(dir.file("liste_\xc3\xa9_\xc3\xbc.nmf")), "M\x81LLER\r\n");
+  // The conversion screen shows the names in the code page again.
+  const TextScreen& converting = shots.rbegin()->second.screen;
+  EXPECT_TEXT(converting, 7, 10, "converting caf\x82.txt data from Family Roots format to");
+  EXPECT_TEXT(converting, 9, 10,
+              "NAMCODE readable list as " + shownName(dir.file("liste_\xc3\xa9_\xc3\xbc.nmf")));
+  EXPECT_NE(converting.textAt(9, 10, 80).find("liste_\x82_\x81.nmf"), std::string::npos);
+}
+
+TEST_F(RunDriverTest, FailureMessageShowsTheNameInTheCodePage) {
+  testing::LocaleGuard locale("C.UTF-8");
+  keys.type("m\x81ller.txt").press(keys::kEnter).press(keys::kEnter).press('1').press('n');
+  std::string shown;
+  keys.beforeKey = [&](std::size_t) { shown = screen.textAt(11, 10, 49); };
+  keys.press(keys::kEnter);
+  EXPECT_EQ(runWith().exitStatus, 1);
+  EXPECT_EQ(shown, "Cannot open m\x81ller.txt: No such file or directory");
 }
 
 TEST_F(RunDriverTest, CompletionAnswerDecidesTheHandoffAndTheFinalColour) {
