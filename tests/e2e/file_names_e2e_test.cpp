@@ -129,9 +129,6 @@ TEST_F(FileNamesTest, UnderTheCLocaleTabReachesAUtf8Name) {
 struct TerminalCase {
   const char* name;
   std::map<std::string, std::string> environment;
-  // Home and End as tmux sends them are keys only where TERM matches the
-  // terminal; the key decoding, not the field, decides that.
-  bool homeAndEnd;
 };
 
 // A 67-byte path typed in full, with Home and End in the scrolled field;
@@ -156,14 +153,12 @@ TEST_P(LongPathTest, TypedInFullAndOpened) {
   EXPECT_EQ(text(session->capture(), kFieldRow, 1, 43),
             "Enter [path]FileName of your name list:    ");
 
-  if (GetParam().homeAndEnd) {
-    session->sendKey("Home");
-    ASSERT_TRUE(fieldShows(*session, path.substr(0, kFieldWidth)));
-    EXPECT_EQ(session->cursor().column, kFieldColumn);
-    session->sendKey("End");
-    ASSERT_TRUE(fieldShows(*session, path.substr(32) + " "));
-    EXPECT_EQ(session->cursor().column, kFieldColumn + kFieldWidth - 1);
-  }
+  session->sendKey("Home");
+  ASSERT_TRUE(fieldShows(*session, path.substr(0, kFieldWidth)));
+  EXPECT_EQ(session->cursor().column, kFieldColumn);
+  session->sendKey("End");
+  ASSERT_TRUE(fieldShows(*session, path.substr(32) + " "));
+  EXPECT_EQ(session->cursor().column, kFieldColumn + kFieldWidth - 1);
   // Left to the start scrolls back a cell at a time.
   for (int i = 0; i < 40; ++i) {
     session->sendKey("Left");
@@ -178,12 +173,13 @@ TEST_P(LongPathTest, TypedInFullAndOpened) {
   EXPECT_EQ(readFile("NAMCODE.NMF"), kList);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Terminals, LongPathTest,
-    ::testing::Values(TerminalCase{"Tmux", {}, true},
-                      TerminalCase{"XtermTerm", {{"TERM", "xterm-256color"}}, false},
-                      TerminalCase{"CLocale", {{"LANG", "C"}}, true}),
-    [](const ::testing::TestParamInfo<TerminalCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Terminals, LongPathTest,
+                         ::testing::Values(TerminalCase{"Tmux", {}},
+                                           TerminalCase{"XtermTerm", {{"TERM", "xterm-256color"}}},
+                                           TerminalCase{"CLocale", {{"LANG", "C"}}}),
+                         [](const ::testing::TestParamInfo<TerminalCase>& info) {
+                           return info.param.name;
+                         });
 
 TEST_F(FileNamesTest, TabThroughADirectoryToAFile) {
   fs::create_directories(dir_ / "genealogy" / "old");
