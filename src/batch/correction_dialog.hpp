@@ -15,6 +15,10 @@ class CorrectionDialog : public NameCorrector {
 
   void correctName(NameBatch& batch, std::size_t index) override;
 
+  // The help lines stay up for the rest of the conversion; whatever shows
+  // next over them calls this first.
+  static void wipeHelp(TextScreen& screen);
+
  private:
   TextScreen& screen_;
   KeySource& keys_;

@@ -1,16 +1,14 @@
 #include "run/companion_handoff.hpp"
 
-#include <string>
+#include "batch/correction_dialog.hpp"
+#include "batch/screen_layout.hpp"
 
 namespace trevanox {
 
 bool CompanionHandoff::offerCompanionStart() {
-  // Wipe the correction dialog's help lines.
-  const std::string blank(67, ' ');
-  for (int row : {12, 14, 16}) {
-    screen_.printAt(blank, row, 10);
-  }
-  screen_.printAt("Finished...want to start NAMCODE (Y/n)?", 11, 15);
+  CorrectionDialog::wipeHelp(screen_);
+  screen_.printAt("Finished...want to start NAMCODE (Y/n)?", layout::kCompletionRow,
+                  layout::kCompletionColumn);
   // Only a key pressed once the question can be read answers it: a held
   // Enter or keys typed during the conversion must not start NAMCODE.
   keys_.refresh();
@@ -19,7 +17,7 @@ bool CompanionHandoff::offerCompanionStart() {
   if (key == 'N' || key == 'n') {
     return false;
   }
-  screen_.setColor(0, 0);
+  layout::setColor(screen_, layout::kDark);
   return true;
 }
 

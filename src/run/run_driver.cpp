@@ -1,6 +1,7 @@
 #include "run/run_driver.hpp"
 
 #include "batch/correction_dialog.hpp"
+#include "batch/screen_layout.hpp"
 #include "console/file_name_encoding.hpp"
 #include "console/trim.hpp"
 #include "files/home_directory.hpp"
@@ -11,7 +12,6 @@
 namespace trevanox {
 
 namespace {
-constexpr std::size_t kFileNameWidth = 36;
 // The longest path Linux takes, less its terminating NUL.
 constexpr std::size_t kFileNameMaxLength = 4095;
 }  // namespace
@@ -33,12 +33,12 @@ KeyCode RunDriver::waitKey() {
 
 std::optional<std::string> RunDriver::promptFileName() {
   // Enter and Esc both accept the field. A long path scrolls in it.
-  std::string field(kFileNameWidth, ' ');
+  std::string field(layout::kFileNameWidth, ' ');
   FieldOptions options;
-  options.width = kFileNameWidth;
+  options.width = layout::kFileNameWidth;
   options.maxLength = kFileNameMaxLength;
   options.completer = &completer_;
-  editor_.editField(field, 5, 44, colors::kField, options);
+  editor_.editField(field, layout::kPromptRow, layout::kFileNameColumn, colors::kField, options);
   const std::string_view name = trimTrailingSpacesAndNuls(field);
   if (name.empty()) {
     return std::nullopt;
@@ -52,7 +52,7 @@ void RunDriver::printNames(std::string_view text, int row, int column) {
 }
 
 RunDriver::Next RunDriver::dialogue() {
-  screen_.setColor(7, 0);
+  layout::setColor(screen_, layout::kNormal);
   screen_.clearScreen();
   screen_.printAt(kTitle, 2, 30);
   screen_.printAt(kCreditNotice, 24, 20);

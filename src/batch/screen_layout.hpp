@@ -1,0 +1,64 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+
+#include "console/text_screen.hpp"
+
+// Where the screens put what they show, and in what colour. Rows and
+// columns are 1-based, as printAt takes them. Screens that share rows (the
+// conversion screen, the correction dialog below it, the messages and the
+// completion prompt that replace the dialog) take them from here, so that a
+// wipe covers what the other screen drew.
+namespace trevanox::layout {
+
+// Colours as setColor takes them: foreground (16 and up blink), background.
+struct Color {
+  int foreground;
+  int background;
+};
+inline constexpr Color kNormal{7, 0};     // light grey on black
+inline constexpr Color kBlinking{23, 0};  // light grey on black, blinking
+inline constexpr Color kDark{0, 0};       // black on black: a cleared screen stays dark
+
+inline void setColor(TextScreen& screen, Color color) {
+  screen.setColor(color.foreground, color.background);
+}
+
+// The name prompts: one field to the right of the question.
+inline constexpr int kPromptRow = 5;
+inline constexpr int kFileNameColumn = 44;
+inline constexpr std::size_t kFileNameWidth = 36;
+
+// The conversion screen.
+inline constexpr int kStandbyRow = 5;
+inline constexpr int kStandbyColumn = 12;
+inline constexpr int kConvertingRow = 7;
+inline constexpr int kListNameRow = 9;
+inline constexpr int kTextColumn = 10;
+
+// The correction dialog, below the conversion screen's lines. Its help
+// lines stay up for the rest of the conversion.
+inline constexpr int kEditingKeyRow = 12;
+inline constexpr int kArrowsHelpRow = 14;
+inline constexpr int kEnterEscHelpRow = 16;
+inline constexpr std::array<int, 3> kCorrectionHelpRows = {kEditingKeyRow, kArrowsHelpRow,
+                                                           kEnterEscHelpRow};
+// The longest help line, "Press <ENTER> ... Edit mode".
+inline constexpr std::size_t kCorrectionHelpWidth = 67;
+inline constexpr int kCorrectingRow = 18;
+inline constexpr int kCorrectingLabelColumn = 15;
+inline constexpr int kCorrectingFieldColumn = 28;
+
+// What ends a run in place of the completion prompt: a message and the key
+// to end, over whatever the correction dialog left.
+inline constexpr int kMessageRow = 11;
+inline constexpr int kPressAnyKeyRow = 13;
+inline constexpr int kMessageFirstWipedRow = kMessageRow;
+inline constexpr int kMessageLastWipedRow = kCorrectingRow;
+
+// The completion prompt, over the correction dialog's help lines.
+inline constexpr int kCompletionRow = 11;
+inline constexpr int kCompletionColumn = 15;
+
+}  // namespace trevanox::layout
