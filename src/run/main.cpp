@@ -14,28 +14,49 @@
 #include "run/companion_start.hpp"
 #include "run/run_driver.hpp"
 
+namespace {
+
+// What to tell the shell about the exception being handled: the one place
+// that tells the kinds apart, so that main has one catch for all of them.
+std::string describeCurrentException() {
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+    return "out of memory";
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "unexpected failure";
+  }
+}
+
+trevanox::RunOutcome runScreens() {
+  // Declared first, so that the screen outlives the terminal that shows it.
+  const trevanox::Terminal* shownOn = nullptr;
+  trevanox::TextScreen screen(
+      [&shownOn] { return shownOn != nullptr ? shownOn->rows() : trevanox::TextScreen::kMinRows; });
+  trevanox::Terminal terminal;
+  shownOn = &terminal;
+  terminal.attach(screen);
+  trevanox::RunDriver driver(screen, terminal);
+  return driver.run();
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
-  const trevanox::CommandLine command =
-      trevanox::parseCommandLine(std::vector<std::string>(argv, argv + argc));
-  if (command.action != trevanox::CommandLine::Action::Interactive) {
-    return trevanox::runCommand(command, stdout, stderr);
-  }
   trevanox::RunOutcome outcome;
   try {
-    trevanox::Terminal terminal;
-    trevanox::TextScreen screen([&terminal] { return terminal.rows(); });
-    terminal.attach(screen);
-    trevanox::RunDriver driver(screen, terminal);
-    outcome = driver.run();
-  } catch (const trevanox::TerminalUnavailable& e) {
-    std::fprintf(stderr, "trevanox: %s\n", e.what());
-    return 1;
-  } catch (const trevanox::TerminalLost& e) {
-    std::fprintf(stderr, "trevanox: %s\n", e.what());
-    return 1;
-  } catch (const std::bad_alloc&) {
-    std::fprintf(stderr, "trevanox: out of memory\n");
+    const trevanox::CommandLine command =
+        trevanox::parseCommandLine(std::vector<std::string>(argv, argv + argc));
+    if (command.action != trevanox::CommandLine::Action::Interactive) {
+      return trevanox::runCommand(command, stdout, stderr);
+    }
+    outcome = runScreens();
+  } catch (...) {
+    // Whatever it was, the terminal is the shell's again by now.
+    std::fprintf(stderr, "trevanox: %s\n", describeCurrentException().c_str());
     return 1;
   }
   // The terminal is the shell's again; NAMCODE takes this program's place.
