@@ -1,15 +1,13 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 
 #include "e2e/tmux_session.hpp"
+#include "support/temp_dir.hpp"
 
 namespace trevanox::e2e {
 
@@ -32,17 +30,6 @@ inline std::string givenBackCheck(const std::string& run) {
 // A fresh working directory per test, and sessions started in it.
 class E2eTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "trevanox-e2e-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
-
   std::unique_ptr<TmuxSession> start(const std::string& command,
                                      std::map<std::string, std::string> environment = {}) {
     SessionOptions options;
@@ -52,18 +39,17 @@ class E2eTest : public ::testing::Test {
   }
 
   void writeFile(const std::string& name, const std::string& bytes) const {
-    std::ofstream out(dir_ / name, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    temp_.write(name, bytes);
   }
-
   std::string readFile(const std::string& name) const {
-    std::ifstream in(dir_ / name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return trevanox::testing::readFile(temp_.file(name));
+  }
+  bool exists(const std::string& name) const {
+    return trevanox::testing::fileExists(temp_.file(name));
   }
 
-  bool exists(const std::string& name) const { return std::filesystem::exists(dir_ / name); }
-
-  std::filesystem::path dir_;
+  trevanox::testing::TempDir temp_;
+  const std::filesystem::path dir_ = temp_.path();
 };
 
 }  // namespace trevanox::e2e

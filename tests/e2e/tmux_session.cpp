@@ -199,12 +199,7 @@ TmuxSession::TmuxSession(const std::string& command, const SessionOptions& optio
     : width_(options.width), height_(options.height) {
   static std::atomic<int> sessions{0};
   socket_ = "trevanox-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(sessions++);
-  std::string scratch = (std::filesystem::temp_directory_path() / "trevanox-tmux-XXXXXX").string();
-  if (::mkdtemp(scratch.data()) == nullptr) {
-    throw std::runtime_error("cannot make a scratch directory for tmux");
-  }
-  scratch_ = scratch;
-  statusFile_ = (scratch_ / "status").string();
+  statusFile_ = scratch_.file("status");
 
   // The pane gets exactly this environment; tmux sets nothing else in it
   // that the program would read.
@@ -257,8 +252,6 @@ TmuxSession::TmuxSession(const std::string& command, const SessionOptions& optio
                     "run", command, statusFile_});
   const ToolResult started = tmux(arguments);
   if (started.status != 0) {
-    std::error_code ignored;
-    std::filesystem::remove_all(scratch_, ignored);
     throw std::runtime_error("tmux did not start: " + started.output);
   }
 }
@@ -271,8 +264,6 @@ TmuxSession::~TmuxSession() {
       ::unlink(socketPath.c_str());
     }
   }
-  std::error_code ignored;
-  std::filesystem::remove_all(scratch_, ignored);
 }
 
 ToolResult TmuxSession::tmux(std::vector<std::string> arguments) const {

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/temp_dir.hpp"
+
 namespace trevanox::e2e {
 
 using namespace std::chrono_literals;
@@ -131,7 +133,7 @@ class TmuxSession {
   std::string display(const std::string& format) const;
 
   std::string socket_;
-  std::filesystem::path scratch_;  // holds the status file
+  trevanox::testing::TempDir scratch_;  // holds the status file
   std::string socketPath_;
   bool closed_ = false;
   std::string statusFile_;
