@@ -13,15 +13,15 @@ namespace {
 
 using testing::ScriptedKeys;
 
-class CorrectionDialogTest : public ::testing::Test {
- protected:
-  CorrectionDialogTest() {
-    run.outputName = dir.file("LIST");
-    run.editMode = true;
+// A batch in edit mode, a screen and the dialog, with keys to script.
+struct DialogSetUp {
+  DialogSetUp() {
+    list.outputName = dir.file("LIST");
+    list.editMode = true;
   }
-  // Runs the dialog on the given names with the given keys; returns the
+  // Runs the dialog on the name at index of the given names; returns the
   // names left in the batch.
-  std::vector<std::string> correct(std::vector<std::string> names, std::size_t index) {
+  std::vector<std::string> correct(const std::vector<std::string>& names, std::size_t index) {
     for (const auto& n : names) batch.addName(n);
     dialog.correctName(batch, index);
     std::vector<std::string> left;
@@ -32,12 +32,14 @@ class CorrectionDialogTest : public ::testing::Test {
   testing::TempDir dir;
   TextScreen screen;
   ScriptedKeys keys;
-  ListState run;
+  ListState list;
   RunError error;
   AppendWriter writer{error};
-  NameBatch batch{run, writer};
+  NameBatch batch{list, writer};
   CorrectionDialog dialog{screen, keys};
 };
+
+class CorrectionDialogTest : public ::testing::Test, protected DialogSetUp {};
 
 TEST_F(CorrectionDialogTest, ShowsTheInstructionsAndTheNameWithTwoExtraCells) {
   keys.press(keys::kEnter);
@@ -58,7 +60,7 @@ TEST_F(CorrectionDialogTest, ShowsTheInstructionsAndTheNameWithTwoExtraCells) {
   // The correcting line is wiped, the help lines stay.
   EXPECT_EQ(screen.textAt(18, 15, 53), std::string(53, ' '));
   EXPECT_EQ(screen.textAt(12, 10, 12), "Editing key:");
-  EXPECT_TRUE(run.editMode);
+  EXPECT_TRUE(list.editMode);
 }
 
 TEST_F(CorrectionDialogTest, KeysDecideWhatBecomesOfTheName) {
@@ -87,29 +89,13 @@ TEST_F(CorrectionDialogTest, KeysDecideWhatBecomesOfTheName) {
       {" LEAD", {keys::kEnter}, {" LEAD", "B"}, true},
   };
   for (const auto& c : cases) {
-    ScriptedKeys script(c.keys);
-    ListState state;
-    state.outputName = dir.file("LIST");
-    state.editMode = true;
-    NameBatch b(state, writer);
-    b.addName(c.name);
-    b.addName("B");
-    TextScreen s;
-    CorrectionDialog d(s, script);
-    d.correctName(b, 1);
-    std::vector<std::string> left;
-    for (std::size_t i = 1; i <= b.count(); ++i) left.emplace_back(b.name(i));
-    EXPECT_EQ(left, c.left) << c.name;
-    EXPECT_EQ(state.editMode, c.editModeAfter) << c.name;
-    EXPECT_EQ(script.remaining(), 0u) << c.name;
+    DialogSetUp d;
+    for (KeyCode key : c.keys) d.keys.press(key);
+    EXPECT_EQ(d.correct({c.name, "B"}, 1), c.left) << c.name;
+    EXPECT_EQ(d.list.editMode, c.editModeAfter) << c.name;
+    EXPECT_EQ(d.keys.remaining(), 0u) << c.name;
   }
 }
-
-}  // namespace
-}  // namespace trevanox
-
-namespace trevanox {
-namespace {
 
 TEST_F(CorrectionDialogTest, LongNameScrollsInsideItsRowAndIsWipedToTheEnd) {
   // 69 bytes: with its two blanks, 18 more than the 53 cells from column 28.
