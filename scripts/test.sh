@@ -7,14 +7,31 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 
-cmake -S "$top" -B "$top/build" -DTREVANOX_TESTS=ON -DTREVANOX_BENCH=ON >/dev/null
-cmake --build "$top/build" -j"$jobs"
-(cd "$top/build" && ctest --output-on-failure -j"$jobs")
+# run_block LABEL BUILD_DIR CMAKE_OPTION...: builds, then runs the tests with
+# one short line per test and the reason of each skipped one.
+run_block() {
+  local label=$1 dir=$2
+  shift 2
+  echo "== $label: building in ${dir#"$top"/}"
+  cmake -S "$top" -B "$dir" -DTREVANOX_TESTS=ON -DTREVANOX_BENCH=ON "$@" >/dev/null
+  # make's progress lines are left out; warnings and errors are not.
+  if ! cmake --build "$dir" -j"$jobs" 2>&1 |
+    { grep -vE '^(\[ *[0-9]+%\] |Consolidate compiler generated|Scanning dependencies)' || true; }; then
+    echo "== $label: the build failed"
+    exit 1
+  fi
+  echo "== $label: running the tests"
+  local status=0
+  (cd "$dir" && ctest --output-on-failure -j"$jobs") |
+    awk -v label="$label" -f "$top/scripts/ctest-brief.awk" || status=$?
+  awk -v label="$label" -f "$top/scripts/ctest-skips.awk" "$dir/Testing/Temporary/LastTest.log"
+  [ "$status" -eq 0 ] || { echo "== $label: tests failed"; exit "$status"; }
+}
+
+run_block "plain" "$top/build"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-cmake -S "$top" -B "$top/build-sanitize" -DTREVANOX_SANITIZE=ON -DTREVANOX_BENCH=ON \
-  -DCMAKE_BUILD_TYPE=Debug >/dev/null
-cmake --build "$top/build-sanitize" -j"$jobs"
-(cd "$top/build-sanitize" && ctest --output-on-failure -j"$jobs")
+run_block "sanitizers (ASan, UBSan)" "$top/build-sanitize" -DTREVANOX_SANITIZE=ON \
+  -DCMAKE_BUILD_TYPE=Debug
 echo "all tests passed"

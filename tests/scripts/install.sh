@@ -21,12 +21,13 @@ if ! log=$(env -u DESTDIR cmake --install "$build_dir" --prefix "$prefix" 2>&1);
 fi
 
 binary="$prefix/bin/trevanox"
-page="$prefix/share/man/man1/trevanox.1"
+page="$prefix/share/man/man1/trevanox.1.gz"
 [ -f "$binary" ] || fail "no $binary"
 [ -x "$binary" ] || fail "$binary is not executable"
 [ -f "$page" ] || fail "no $page"
 [ "$failures" -eq 0 ] || exit 1
-cmp -s "$page" "$source_dir/man/trevanox.1" || fail "the installed page differs from man/trevanox.1"
+gzip -dc "$page" | cmp -s - "$source_dir/man/trevanox.1" ||
+  fail "the installed page differs from man/trevanox.1"
 
 # The installed binary starts (its libraries are found) and, without a
 # terminal, says so and ends with status 1.
@@ -43,7 +44,7 @@ if command -v man >/dev/null; then
   by_name=$(MANWIDTH=80 man -M "$prefix/share/man" 1 trevanox 2>&1) || fail "man -M does not find trevanox"
   [ "$by_name" = "$rendered" ] || fail "man -M renders something else than man -l"
 else
-  rendered=$(groff -man -Tascii "$page" 2>&1) || fail "groff failed"
+  rendered=$(gzip -dc "$page" | groff -man -Tascii 2>&1) || fail "groff failed"
 fi
 grep -qF 'Finished...want to start NAMCODE (Y/n)?' <<<"$rendered" || fail "the rendered page lacks its text"
 
