@@ -60,9 +60,9 @@ Result runBinary(const std::vector<std::string>& args, const std::filesystem::pa
   }
   bool outOpen = true, errOpen = true;
   while (outOpen || errOpen) {
-    pollfd fds[3] = {{out[0], outOpen ? POLLIN : short(0), 0},
-                     {err[0], errOpen ? POLLIN : short(0), 0},
-                     {inFd, POLLOUT, 0}};
+    const short outEvents = outOpen ? POLLIN : 0;
+    const short errEvents = errOpen ? POLLIN : 0;
+    pollfd fds[3] = {{out[0], outEvents, 0}, {err[0], errEvents, 0}, {inFd, POLLOUT, 0}};
     if (::poll(fds, inFd >= 0 ? 3 : 2, 30000) <= 0) {
       ADD_FAILURE() << "the program did not end within 30 s";
       ::kill(pid, SIGKILL);
@@ -129,8 +129,8 @@ TEST_F(CommandLineE2eTest, EachFormOfTheCommandLineDoesWhatItSays) {
     std::string out;                 // the whole standard output
     std::string err;                 // the whole standard error
     const char* listFile = nullptr;  // a list file that must then hold listBytes
-    std::string listBytes;
-    std::string input;  // standard input
+    std::string listBytes = {};
+    std::string input = {};  // standard input
   };
   const std::string usage = runBinary({"--help"}, dir_).out;
   ASSERT_EQ(usage.rfind("Usage: trevanox\n", 0), 0u) << usage;
@@ -265,7 +265,6 @@ TEST_F(CommandLineE2eTest, AListThatIsTheReportIsRefusedAndTheReportKept) {
   struct Case {
     std::vector<std::string> args;
     std::string shown;  // the list as the message names it
-    std::string input;
   };
   const Case cases[] = {
       {{"-f", "fr", "-o", "roots.txt", "roots.txt"}, "roots.txt"},
@@ -277,7 +276,7 @@ TEST_F(CommandLineE2eTest, AListThatIsTheReportIsRefusedAndTheReportKept) {
       {{"-f", "fr", "roots.txt", "-o", "roots.txt"}, "roots.txt"},
   };
   for (const Case& c : cases) {
-    const Result r = runBinary(c.args, dir_, c.input);
+    const Result r = runBinary(c.args, dir_);
     EXPECT_EQ(r.status, 1) << c.shown;
     EXPECT_EQ(r.err, "trevanox: " + c.shown + ": is the report\n");
     EXPECT_EQ(readFile("roots.txt"), kRoots) << c.shown;

@@ -15,8 +15,8 @@ TEST(CommandLineTest, EachSpellingOfTheOptionsMeansTheSame) {
     std::vector<std::string> args;
     Action action;
     ReportLayout layout = ReportLayout::None;
-    std::string report;
-    std::string list;
+    std::string report = {};
+    std::string list = {};
   };
   const Case cases[] = {
       {{}, Action::Interactive},

@@ -52,16 +52,59 @@ for phrase in "Finished...want to start NAMCODE (Y/n)?" "NAMCODE.NMF" "CR LF" \
   contains "$phrase" || fail "the page does not mention \"$phrase\""
 done
 
-for section in NAME SYNOPSIS DESCRIPTION KEYS "FILE NAMES" "REPORT FORMATS" "THE LIST FILE" CORRECTION \
-  "STARTING NAMCODE" "EXIT STATUS" FILES DIAGNOSTICS; do
+for section in NAME SYNOPSIS DESCRIPTION OPTIONS KEYS "FILE NAMES" "REPORT FORMATS" "THE LIST FILE" \
+  CORRECTION "STARTING NAMCODE" "EXIT STATUS" FILES NOTES EXAMPLES DIAGNOSTICS; do
   grep -qx -- "$section" <<<"$text" || fail "no section $section"
 done
 
 # Each status the program ends with, as a tag of the exit status section.
 exit_section=$(awk '/^EXIT STATUS$/ { on = 1; next } /^[A-Z]/ { on = 0 } on' <<<"$text")
-for status in 0 1 126 127 128+n; do
+for status in 0 1 2 126 127 128+n; do
   grep -qE "^ +${status//+/\\+}( |\$)" <<<"$exit_section" ||
     fail "the exit status section has no entry for $status"
+done
+
+section() { awk -v name="$1" '$0 == name { on = 1; next } /^[A-Z]/ { on = 0 } on' <<<"$text"; }
+
+# The synopsis shows each way to start the program.
+synopsis=$(section SYNOPSIS)
+for form in "trevanox -f fr|paf [-o list] report" "trevanox -f fr|paf --flagged report" \
+  "trevanox -h|--help|-V|--version"; do
+  grep -qF -- "$form" <<<"$synopsis" || fail "the synopsis lacks \"$form\""
+done
+
+# Every option of the program's own usage text is explained under OPTIONS,
+# each short option next to its long one.
+options=$(section OPTIONS)
+usage=$(sed -n '/^std::string_view usageText/,/^}/p' "$source_dir/src/run/command_line.cpp")
+mapfile -t long_options < <(grep -oE -- '--[a-z]+' <<<"$usage" | sort -u)
+[ "${#long_options[@]}" -ge 5 ] || fail "found only ${#long_options[@]} options in the usage text"
+for option in "${long_options[@]}"; do
+  grep -qE -- "^ +(-[a-zA-Z], )?$option(=|\$| )" <<<"$options" ||
+    fail "OPTIONS does not explain $option"
+done
+while read -r short long; do
+  grep -qE -- "^ +$short, $long" <<<"$options" || fail "OPTIONS does not pair $short with $long"
+done < <(grep -oE -- '-[a-zA-Z], --[a-z]+' <<<"$usage" | tr -d ,)
+grep -qF 'Try '"'"'trevanox --help'"'"'.' <<<"$text" || fail "the page does not show the usage hint"
+
+# The examples run the command line.
+examples=$(section EXAMPLES)
+for example in "trevanox -f fr roots.txt" "trevanox -f fr -o - -" "--flagged"; do
+  grep -qF -- "$example" <<<"$examples" || fail "EXAMPLES lacks \"$example\""
+done
+grep -qF "cpack -G DEB" <<<"$(section NOTES)" || fail "NOTES does not say how to make the package"
+
+# The README words the layouts' rules as the page does (both as running
+# text: one line per paragraph, single spaces, no hyphenation).
+flat=$(groff -man -Tascii -P-cbou -rLL=5000n -rHY=0 "$page" 2>/dev/null | tr -s ' ')
+readme=$(tr '\n' ' ' <"$source_dir/README.md" | tr -s ' ')
+for rule in "Everything up to and including the first line whose first character is a dash (-) is the lead-in and is skipped." \
+  "A line whose first comma stands before its 8th character gives everything from the 8th character to the end of the line." \
+  "A line shorter than 8 characters, or one whose first comma is its 8th character, gives no name; so does a line without a comma, whatever else it holds." \
+  "With correction on, every PAF name with a comma stops, because its comma is followed by a space"; do
+  grep -qiF -- "$rule" <<<"$flat" || fail "the page does not say \"$rule\""
+  grep -qiF -- "$rule" <<<"$readme" || fail "the README does not say \"$rule\""
 done
 
 # The page speaks for the program, not for its paperwork.
