@@ -157,7 +157,8 @@ TEST_F(NameBatchTest, NoNamesCreateNoFileAndLeaveAnExistingOneUntouched) {
 }
 
 TEST_F(NameBatchTest, NamesAreWrittenAsTheyStandWhateverTheirLength) {
-  const std::string longName(70000, 'x');  // more than the old text storage held
+  // Longer than a 16-bit length could count: a name is never cut short.
+  const std::string longName(70000, 'x');
   batch.addName("  padded  ");
   batch.addName(longName);
   batch.closeBatch();
