@@ -1,0 +1,134 @@
+// The whole dialogue under any keys, with files in memory: the report is
+// never opened for writing, no list is created unless a format was chosen,
+// the screen stays 80 columns with the cursor on it, and the run ends, either
+// by itself or by asking for more keys than there are.
+//
+// Input: a FilePlan header, the report's length in 4-byte units, the
+// report, then one key per byte (see keyFor).
+#include <fcntl.h>
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/keys.hpp"
+#include "console/text_screen.hpp"
+#include "fuzz/fuzz_check.hpp"
+#include "fuzz/memory_file_api.hpp"
+#include "run/run_driver.hpp"
+#include "support/scripted_keys.hpp"
+
+namespace trevanox::fuzz {
+namespace {
+
+// Low bytes are the keys the dialogue acts on; the rest are typed as they
+// are. Tab is left out: it completes names from the real directory.
+KeyCode keyFor(std::uint8_t byte) {
+  static constexpr KeyCode kSpecial[] = {
+      keys::kEnter,
+      keys::kEsc,
+      keys::kLeft,
+      keys::kRight,
+      keys::kHome,
+      keys::kEnd,
+      keys::kIns,
+      keys::kDel,
+      keys::kBackspace,
+      keys::kOtherExtended,
+      keys::kF1,
+      keys::kUp,
+      'y',
+      'n',
+      '1',
+      '2',
+      'N',
+      'Y',
+      keys::kCtrlC,
+      keys::kCtrlLeft,
+  };
+  constexpr std::size_t kSpecialCount = sizeof kSpecial / sizeof kSpecial[0];
+  return byte < kSpecialCount ? kSpecial[byte] : static_cast<KeyCode>(byte);
+}
+
+// Keeps the name of every file opened for anything but reading.
+class DialogueFiles : public MemoryFileApi {
+ public:
+  using MemoryFileApi::MemoryFileApi;
+
+  int open(const char* path, int flags, mode_t mode) override {
+    if ((flags & O_ACCMODE) != O_RDONLY || (flags & (O_CREAT | O_TRUNC)) != 0) {
+      written.emplace_back(path);
+    }
+    return MemoryFileApi::open(path, flags, mode);
+  }
+
+  std::vector<std::string> written;
+};
+
+}  // namespace
+}  // namespace trevanox::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace trevanox;
+  using namespace trevanox::fuzz;
+  if (size < FilePlan::kHeaderSize + 1) {
+    return 0;
+  }
+  const FilePlan plan = FilePlan::decode(data);
+  std::size_t at = FilePlan::kHeaderSize + 1;
+  const std::size_t reportSize = std::min<std::size_t>(data[at - 1] * 4u, size - at);
+  const std::string_view report(reinterpret_cast<const char*>(data) + at, reportSize);
+  at += reportSize;
+  std::vector<KeyCode> script;
+  for (; at < size; ++at) {
+    script.push_back(keyFor(data[at]));
+  }
+
+  TextScreen screen;
+  testing::ScriptedKeys keys(script);
+  DialogueFiles files(report, plan);
+  RunDriver driver(screen, keys, files);
+  const auto checkScreen = [&] {
+    check(screen.rowCount() >= TextScreen::kMinRows, "the screen lost rows");
+    for (int row = 1; row <= screen.rowCount(); ++row) {
+      check(screen.rowText(row).size() == TextScreen::kColumns, "a row is not 80 columns");
+    }
+    const CursorState& cursor = screen.cursor();
+    check(cursor.row >= 0 && cursor.row < screen.rowCount() && cursor.column >= 0 &&
+              cursor.column < TextScreen::kColumns,
+          "the cursor is off the screen");
+  };
+  keys.beforeKey = [&](std::size_t) { checkScreen(); };
+
+  bool ended = false;
+  RunOutcome outcome;
+  try {
+    outcome = driver.run();
+    ended = true;
+  } catch (const std::runtime_error& e) {
+    // The script ran out: the program asked for another key.
+    check(std::string_view(e.what()) == "scripted key source ran out of keys",
+          "the run ended with an error of its own");
+    check(keys.remaining() == 0, "the run stopped with keys left");
+  }
+  checkScreen();
+  check(!files.anyOpen(), "a file was left open");
+
+  const RunState& run = driver.state();
+  for (const std::string& name : files.written) {
+    check(!run.inputName.empty() && name != run.inputName, "the report was opened for writing");
+  }
+  if (files.listCreated()) {
+    check(run.formatKey == '1' || run.formatKey == '2', "a list was created with no format");
+  }
+  if (ended) {
+    check(outcome.exitStatus == 0 || outcome.exitStatus == 1, "an exit status of its own");
+    check(screen.cursor().visible, "the cursor was left hidden");
+    if (outcome.startCompanion) {
+      check(run.outputWritten, "NAMCODE offered with nothing written");
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,137 @@
+// The key decoder under any bytes: every byte is consumed (nothing stays
+// held once the escape delay has passed, and the next key is then taken at
+// once), only the delay makes Esc (so no sequence gives Esc followed by its
+// own bytes), every key is a KeyCode the program knows how to read, and the
+// same bytes split into reads at any points give the same keys.
+//
+// Input: an option byte (bit 0: an 8-bit locale; bit 1: the terminal has
+// key strings of its own; bit 2: the escape delay passes after each read),
+// a byte that sets where reads end, then the terminal's bytes.
+#include <array>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "console/key_decoder.hpp"
+#include "console/keys.hpp"
+#include "fuzz/fuzz_check.hpp"
+
+namespace trevanox::fuzz {
+namespace {
+
+KeyDecoderSetup setupFor(std::uint8_t options) {
+  KeyDecoderSetup setup;
+  if ((options & 1) != 0) {
+    std::array<std::int16_t, 128> table{};
+    for (std::size_t i = 0; i < table.size(); ++i) {
+      table[i] = i % 3 == 0 ? -1 : static_cast<std::int16_t>(0x80 + i);
+    }
+    setup.singleByte = table;
+  }
+  if ((options & 2) != 0) {
+    // xterm's own, and strings that break the common grammar.
+    setup.terminalKeys = {{"\x1bOH", keys::kHome},
+                          {"\x1b[2~", keys::kIns},
+                          {"\x1b"
+                           "A",
+                           keys::kUp},
+                          {"\x1b?p", '0'},
+                          {"\x1b[1;2", keys::kF1},
+                          {"\x1b[1;2A", keys::kF12}};
+  }
+  return setup;
+}
+
+void drain(KeyDecoder& decoder, std::vector<KeyCode>& keys) {
+  while (const auto key = decoder.nextKey()) {
+    keys.push_back(*key);
+  }
+}
+
+void checkKeys(const std::vector<KeyCode>& keys) {
+  for (KeyCode key : keys) {
+    check(key != keys::kNone && key >= -255 && key <= 255, "a key outside the KeyCode range");
+  }
+}
+
+// Feeds the bytes in reads that end where `cut` says, and collects the
+// keys; with `expireEachRead` the escape delay passes after every read.
+std::vector<KeyCode> decodeInReads(const KeyDecoderSetup& setup, std::string_view bytes,
+                                   std::size_t stride, bool expireEachRead) {
+  KeyDecoder decoder(setup);
+  std::vector<KeyCode> keys;
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    const std::string_view read = bytes.substr(at, stride);
+    at += read.size();
+    decoder.feed(read);
+    const std::size_t before = keys.size();
+    drain(decoder, keys);
+    for (std::size_t i = before; i < keys.size(); ++i) {
+      check(keys[i] != keys::kEsc, "Esc without the escape delay passing");
+    }
+    if (expireEachRead) {
+      decoder.expire();
+      const std::size_t held = keys.size();
+      drain(decoder, keys);
+      std::size_t escs = 0;
+      for (std::size_t i = held; i < keys.size(); ++i) {
+        escs += keys[i] == keys::kEsc ? 1 : 0;
+      }
+      check(escs <= 1, "more than one Esc for one delay");
+      check(escs == 0 || read.back() == '\x1b', "Esc for a delay that followed no ESC");
+      check(!decoder.waiting(), "bytes held after the escape delay");
+    }
+  }
+  decoder.expire();
+  drain(decoder, keys);
+  check(!decoder.waiting(), "bytes held after the escape delay");
+  // The keyboard is never left dead.
+  decoder.feed('x');
+  check(!decoder.waiting() && decoder.nextKey() == KeyCode{'x'} && !decoder.nextKey(),
+        "a key typed after the delay was not taken at once");
+  return keys;
+}
+
+}  // namespace
+}  // namespace trevanox::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace trevanox;
+  using namespace trevanox::fuzz;
+  if (size < 2) {
+    return 0;
+  }
+  const KeyDecoderSetup setup = setupFor(data[0]);
+  const bool expireEachRead = (data[0] & 4) != 0;
+  const std::size_t stride = 1 + data[1] % 16;
+  const std::string_view bytes(reinterpret_cast<const char*>(data) + 2, size - 2);
+
+  const std::vector<KeyCode> whole = decodeInReads(setup, bytes, bytes.size() + 1, false);
+  checkKeys(whole);
+  check(whole.size() <= bytes.size(), "more keys than bytes");
+  std::size_t escBytes = 0;
+  for (char c : bytes) {
+    escBytes += c == '\x1b' ? 1 : 0;
+  }
+  if (escBytes == 0) {
+    // Without ESC every byte below 128 is its own key.
+    std::size_t ascii = 0;
+    std::size_t asciiKeys = 0;
+    for (char c : bytes) {
+      ascii += static_cast<unsigned char>(c) < 0x80 && c != '\0' ? 1 : 0;
+    }
+    for (KeyCode key : whole) {
+      asciiKeys += key > 0 && key < 0x80 ? 1 : 0;
+    }
+    check(asciiKeys >= ascii, "a plain character was lost");
+  }
+  for (std::size_t split : {std::size_t{1}, stride}) {
+    check(decodeInReads(setup, bytes, split, false) == whole,
+          "the same bytes in other reads gave other keys");
+  }
+  if (expireEachRead) {
+    checkKeys(decodeInReads(setup, bytes, stride, true));
+  }
+  return 0;
+}
