@@ -48,12 +48,15 @@ for verb in "${verbs[@]}"; do
 done
 
 for phrase in "Finished...want to start NAMCODE (Y/n)?" "NAMCODE.NMF" "CR LF" \
-  "execvp" "command not found" "standard input and output must be a terminal"; do
+  "execvp" "command not found" "standard input and output must be a terminal" \
+  "TREVANOX needs a terminal of at least 80 columns and 24 rows." "typed before the prompt" \
+  "Ctrl-Left" "as Esc followed by characters" "25 milliseconds"; do
   contains "$phrase" || fail "the page does not mention \"$phrase\""
 done
 
-for section in NAME SYNOPSIS DESCRIPTION OPTIONS KEYS "FILE NAMES" "REPORT FORMATS" "THE LIST FILE" \
-  CORRECTION "STARTING NAMCODE" "EXIT STATUS" FILES NOTES EXAMPLES DIAGNOSTICS; do
+for section in NAME SYNOPSIS DESCRIPTION OPTIONS KEYS "HOW KEYS ARE READ" "FILE NAMES" \
+  "REPORT FORMATS" "THE LIST FILE" CORRECTION "STARTING NAMCODE" "EXIT STATUS" FILES NOTES \
+  EXAMPLES DIAGNOSTICS; do
   grep -qx -- "$section" <<<"$text" || fail "no section $section"
 done
 
