@@ -379,7 +379,7 @@ void KeyDecoder::startByte(std::uint8_t byte) {
     return;
   }
   if (byte < 0x80) {
-    if (byte == setup_.eraseByte) {
+    if (setup_.eraseBytes.find(static_cast<char>(byte)) != std::string::npos) {
       emit(keys::kBackspace);
     } else if (byte != 0) {  // Ctrl-Space: the PC has no such key
       emit(static_cast<KeyCode>(byte));

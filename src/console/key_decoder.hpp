@@ -23,8 +23,9 @@ struct KeyDecoderSetup {
   // character the locale makes of each, or -1 where there is none. Without
   // a table those bytes are UTF-8.
   std::optional<std::array<std::int16_t, 128>> singleByte;
-  // The terminal's erase key, which is Backspace.
-  std::uint8_t eraseByte = 127;
+  // The bytes the terminal's erase key may send (its settings' erase
+  // character, terminfo's backspace key): Backspace, as 8 always is.
+  std::string eraseBytes = "\x7f";
 };
 
 // Turns terminal input, fed a byte at a time, into KeyCodes: one key per

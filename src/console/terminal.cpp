@@ -154,9 +154,16 @@ KeyDecoderSetup terminalKeySetup() {
       setup.terminalKeys.emplace_back(std::move(value), named.key);
     }
   }
+  setup.eraseBytes.clear();
   const char eraseChar = erasechar();
   if (eraseChar > 0) {
-    setup.eraseByte = static_cast<unsigned char>(eraseChar);
+    setup.eraseBytes.push_back(eraseChar);
+  }
+  if (const std::string backspace = capability("kbs"); backspace.size() == 1) {
+    setup.eraseBytes += backspace;
+  }
+  if (setup.eraseBytes.empty()) {
+    setup.eraseBytes = "\x7f";
   }
   // In an 8-bit locale each byte is the character the locale says it is.
   const std::string_view codeset = nl_langinfo(CODESET);

@@ -245,9 +245,11 @@ TEST(KeyDecoderTest, EightBitLocaleTakesEachByteAsItsCharacter) {
 
 TEST(KeyDecoderTest, EraseKeyOfTheTerminalIsBackspace) {
   KeyDecoderSetup setup;
-  setup.eraseByte = 8;
-  // With ^H as erase, DEL is the character 127.
+  setup.eraseBytes = "\b";
+  // With ^H as the only erase, DEL is the character 127.
   EXPECT_EQ(decode("\b\x7f", setup), (std::vector<KeyCode>{keys::kBackspace, 127}));
+  setup.eraseBytes = "\b\x1d";
+  EXPECT_EQ(decode("\x1d", setup), (std::vector<KeyCode>{keys::kBackspace}));
 }
 
 }  // namespace
