@@ -49,7 +49,7 @@ void NameBatch::removeName(std::size_t index) {
 
 void NameBatch::correctFlaggedNames() {
   std::size_t i = 1;
-  while (list_.editMode && corrector_ != nullptr && i <= count_) {
+  while (screens() && i <= count_) {
     if (!MarkerTable::firstMarker(name(i))) {
       ++i;
       continue;

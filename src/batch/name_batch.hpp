@@ -34,8 +34,16 @@ class NameBatch {
     used_ = 0;
   }
   void addName(std::string_view name) {
-    // Once per name of the report: the common case, room in the block and
-    // in the batch, stays inline.
+    // Once per name of the report. Out of edit mode a batch is not
+    // screened and only hands its names on in order, so an empty one passes
+    // each name straight to the writer: that is what its flush would write.
+    if (count_ == 0 && !list_.editMode) {
+      list_.outputWritten = true;
+      writer_.appendText(list_.outputName, name, list_.lineEnd);
+      return;
+    }
+    // Otherwise the common case, room in the block and in the batch, stays
+    // inline.
     if (!storage_.empty() && name.size() <= storage_.size() - used_ && count_ + 1 < kCapacity) {
       std::memcpy(storage_.data() + used_, name.data(), name.size());
       spans_[count_++] = Span{used_, name.size()};
@@ -67,6 +75,7 @@ class NameBatch {
     std::size_t length = 0;
   };
 
+  bool screens() const { return list_.editMode && corrector_ != nullptr; }
   void correctFlaggedNames();
   std::size_t store(std::string_view text);
   void addNameSlow(std::string_view name);

@@ -49,16 +49,32 @@ class AppendWriter {
 
  private:
   void appendTextSlow(std::string_view fileName, std::string_view first, std::string_view second);
+  // Inline copies for the short texts a list is made of: two overlapping
+  // fixed-size moves cover any length within twice their size.
   void copyIn(std::string_view text) {
     char* const to = buffer_.get() + fillCount_;
-    if (text.size() <= 2) {  // the line end: not worth a call
-      for (std::size_t i = 0; i < text.size(); ++i) {
-        to[i] = text[i];
+    const char* const from = text.data();
+    const std::size_t n = text.size();
+    if (n >= 16 && n <= 32) {
+      std::memcpy(to, from, 16);
+      std::memcpy(to + n - 16, from + n - 16, 16);
+    } else if (n >= 8 && n < 16) {
+      std::memcpy(to, from, 8);
+      std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n >= 2 && n < 8) {
+      if (n >= 4) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + n - 4, from + n - 4, 4);
+      } else {
+        std::memcpy(to, from, 2);
+        std::memcpy(to + n - 2, from + n - 2, 2);
       }
-    } else {
-      std::memcpy(to, text.data(), text.size());
+    } else if (n == 1) {
+      *to = *from;
+    } else if (n != 0) {
+      std::memcpy(to, from, n);
     }
-    fillCount_ += text.size();
+    fillCount_ += n;
   }
   bool create(std::string_view fileName);
   void append(std::string_view text);

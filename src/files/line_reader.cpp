@@ -3,15 +3,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include <algorithm>
-#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <new>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "files/byte_scan.hpp"
 
 namespace trevanox {
 
@@ -21,36 +17,6 @@ constexpr char kCr = '\r';
 constexpr char kLf = '\n';
 constexpr char kCtrlZ = 26;
 
-// Marks every CR and LF of the chunk in `bits` (bit i of word i / 64 for
-// byte i); bytes past `length` are never marked.
-void markLineEnds(const char* chunk, std::size_t length, std::uint64_t* bits, std::size_t words) {
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  const __m128i cr = _mm_set1_epi8(kCr);
-  const __m128i lf = _mm_set1_epi8(kLf);
-  for (; i + 64 <= length; i += 64) {
-    std::uint64_t word = 0;
-    for (int part = 0; part < 4; ++part) {
-      const __m128i bytes =
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(chunk + i + 16 * part));
-      const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf));
-      word |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(hits)))
-              << (16 * part);
-    }
-    bits[i / 64] = word;
-  }
-#endif
-  // Only the words that cover the chunk are read back.
-  for (std::size_t w = i / 64; w < std::min(words, (length + 63) / 64); ++w) {
-    bits[w] = 0;
-  }
-  for (; i < length; ++i) {
-    if (chunk[i] == kCr || chunk[i] == kLf) {
-      bits[i / 64] |= std::uint64_t{1} << (i % 64);
-    }
-  }
-}
-
 }  // namespace
 
 LineReader::LineReader(RunError& errors, FileApi& files) : errors_(errors), files_(files) {}
@@ -58,6 +24,20 @@ LineReader::LineReader(RunError& errors, FileApi& files) : errors_(errors), file
 LineReader::~LineReader() { close(); }
 
 std::string_view LineReader::readLineSlow(std::string_view fileName, ReadStatus& status) {
+  const std::string_view line = takeLine(fileName, status);
+  updateFastEnd();
+  return line;
+}
+
+std::string_view LineReader::paddedCarry() {
+  // A line in the chunk has the buffer's padding behind it; the carry gets
+  // its own.
+  const std::size_t length = carry_.size();
+  carry_.append(kLinePadding, '\0');
+  return {carry_.data(), length};
+}
+
+std::string_view LineReader::takeLine(std::string_view fileName, ReadStatus& status) {
   carry_.clear();
   if (fileName.empty()) {
     close();
@@ -96,7 +76,7 @@ std::string_view LineReader::readLineSlow(std::string_view fileName, ReadStatus&
           carry_.resize(static_cast<std::size_t>(static_cast<const char*>(mark) - carry_.data()));
         }
         finalPieceDone_ = true;
-        return carry_;
+        return paddedCarry();
       }
     }
     if (skipLf_) {
@@ -117,7 +97,7 @@ std::string_view LineReader::readLineSlow(std::string_view fileName, ReadStatus&
     std::string_view line(start, end - scanPos_);
     if (carrying) {
       carry_.append(line);
-      line = carry_;
+      line = paddedCarry();
     }
     scanPos_ = end + 1;
     if (buffer_[end] == kCr) {
@@ -158,10 +138,11 @@ bool LineReader::open(std::string_view fileName) {
   if (flags < 0 || files_.fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
     return refuse(errno);
   }
-  buffer_.reset(new (std::nothrow) char[kChunkSize]);
+  buffer_.reset(new (std::nothrow) char[kChunkSize + kLinePadding]);
   if (!buffer_) {
     return refuse(ENOMEM);
   }
+  std::memset(buffer_.get() + kChunkSize, 0, kLinePadding);
   fd_ = fd;
   chunkLength_ = 0;
   scanPos_ = 0;
@@ -180,6 +161,7 @@ void LineReader::close() {
   scanPos_ = 0;
   skipLf_ = false;
   finalPieceDone_ = false;
+  fastEnd_ = 0;
 }
 
 LineReader::Fill LineReader::fillChunk() {
@@ -193,7 +175,7 @@ LineReader::Fill LineReader::fillChunk() {
   }
   scanPos_ = 0;
   chunkLength_ = static_cast<std::size_t>(got);
-  markLineEnds(buffer_.get(), chunkLength_, lineEndBits_.data(), lineEndBits_.size());
+  markLineEnds(buffer_.get(), chunkLength_, lineEndBits_.data());
   return chunkLength_ == 0 ? Fill::End : Fill::Data;
 }
 

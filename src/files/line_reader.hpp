@@ -1,6 +1,5 @@
 #pragma once
 
-#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -32,6 +31,11 @@ class LineReader {
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
 
+  // Every non-empty line handed out is followed by at least this many bytes that
+  // may be read (their values mean nothing), so that a caller's search can
+  // load whole vectors past the line's end.
+  static constexpr std::size_t kLinePadding = 64;
+
   // The next line, valid until the next call. A line that lies inside one
   // chunk is not copied at all; one that crosses chunks is gathered once.
   // An empty fileName closes any open file. A file that cannot be opened or
@@ -39,14 +43,14 @@ class LineReader {
   std::string_view readLine(std::string_view fileName, ReadStatus& status) {
     // Most calls take a whole line from the current chunk and stay inline;
     // opening, chunk ends, the final piece and failures take the long way.
-    if (fd_ >= 0 && !fileName.empty() && !skipLf_ && !finalPieceDone_ && scanPos_ < chunkLength_) {
+    // fastEnd_ is 0 whenever the long way is due.
+    if (scanPos_ < fastEnd_ && !fileName.empty()) {
       const std::size_t end = nextLineEnd();
-      if (end < chunkLength_ && (buffer_[end] == '\n' || end + 1 < chunkLength_)) {
+      // A CR that closes the chunk may have its LF in the next one.
+      if (end + 1 < fastEnd_ || (end < fastEnd_ && buffer_[end] == '\n')) {
         const std::string_view line(buffer_.get() + scanPos_, end - scanPos_);
-        scanPos_ = end + 1;
-        if (buffer_[end] == '\r' && buffer_[scanPos_] == '\n') {
-          ++scanPos_;
-        }
+        // The chunk's padding makes the byte after a closing LF readable.
+        scanPos_ = end + 1 + (buffer_[end] == '\r' && buffer_[end + 1] == '\n');
         return line;
       }
     }
@@ -67,22 +71,27 @@ class LineReader {
   Fill fillChunk();
   std::string_view readLineSlow(std::string_view fileName, ReadStatus& status);
 
-  // Position of the next CR or LF at or after scanPos_, or chunkLength_.
+  // Position of the next CR or LF at or after scanPos_ (below
+  // chunkLength_), or chunkLength_.
   std::size_t nextLineEnd() const {
-    const std::size_t words = (chunkLength_ + 63) / 64;  // the words that cover the chunk
     std::size_t word = scanPos_ / 64;
-    if (word >= words) {
-      return chunkLength_;
+    std::uint64_t bits = lineEndBits_[word] >> (scanPos_ % 64);
+    if (bits != 0) {
+      return scanPos_ + static_cast<std::size_t>(std::countr_zero(bits));
     }
-    std::uint64_t bits = lineEndBits_[word] & (~std::uint64_t{0} << (scanPos_ % 64));
-    while (bits == 0) {
-      if (++word == words) {
-        return chunkLength_;
+    // The bits past the chunk's end are 0 in the words that cover it.
+    const std::size_t words = (chunkLength_ + 63) / 64;
+    while (++word < words) {
+      if (lineEndBits_[word] != 0) {
+        return word * 64 + static_cast<std::size_t>(std::countr_zero(lineEndBits_[word]));
       }
-      bits = lineEndBits_[word];
     }
-    return std::min(word * 64 + static_cast<std::size_t>(std::countr_zero(bits)), chunkLength_);
+    return chunkLength_;
   }
+  // Lets readLine take the inline way while the state allows it.
+  void updateFastEnd() { fastEnd_ = fd_ >= 0 && !skipLf_ && !finalPieceDone_ ? chunkLength_ : 0; }
+  std::string_view paddedCarry();
+  std::string_view takeLine(std::string_view fileName, ReadStatus& status);
 
   RunError& errors_;
   FileApi& files_;
@@ -90,13 +99,25 @@ class LineReader {
   std::unique_ptr<char[]> buffer_;
   std::size_t chunkLength_ = 0;
   std::size_t scanPos_ = 0;
+  std::size_t fastEnd_ = 0;  // chunkLength_ while readLine may stay inline, else 0
   // One bit per chunk byte, set where a CR or LF stands: the chunk is
   // scanned once, and each line end is then found by counting zero bits.
   std::array<std::uint64_t, kChunkSize / 64> lineEndBits_{};
   bool skipLf_ = false;  // the last line ended at a CR that closed a chunk
   bool finalPieceDone_ = false;
   std::string path_;
-  std::string carry_;  // a line that crosses chunks, and the final piece
+  std::string carry_;  // a line that crosses chunks, and the final piece, padded
 };
+
+// How many bytes past each non-empty line a source of lines guarantees
+// readable: the line reader's padding, or none for one that promises none.
+template <class Lines>
+inline constexpr std::size_t kLinePaddingOf = [] {
+  if constexpr (requires { Lines::kLinePadding; }) {
+    return Lines::kLinePadding;
+  } else {
+    return std::size_t{0};
+  }
+}();
 
 }  // namespace trevanox

@@ -2,12 +2,33 @@
 
 #include <string_view>
 
+#include "files/byte_scan.hpp"
 #include "files/line_reader.hpp"
 
 namespace trevanox {
 
 // The name a Family Roots line carries (empty when it carries none).
-std::string_view familyRootsName(std::string_view line);
+// `readable` bytes from the line's start may be read, at least its length
+// (see findByte).
+inline std::string_view familyRootsName(std::string_view line, std::size_t readable) {
+  constexpr std::size_t kSkippedColumns = 7;
+  if (line.size() <= kSkippedColumns) {
+    return {};
+  }
+  const std::size_t comma = findByte(line.data(), line.size(), readable, ',');
+  if (comma == line.size()) {
+    return {};
+  }
+  // A comma inside the skipped columns leaves the rest of the line as the name.
+  if (comma < kSkippedColumns) {
+    return line.substr(kSkippedColumns);
+  }
+  return line.substr(kSkippedColumns, comma - kSkippedColumns);
+}
+
+inline std::string_view familyRootsName(std::string_view line) {
+  return familyRootsName(line, line.size());
+}
 
 // A Family Roots name list: a line carries a name when it holds a comma;
 // the name runs from the line's 8th character up to its first comma. Every
@@ -17,7 +38,8 @@ template <class Lines, class Names>
 void readFamilyRoots(Lines& reader, std::string_view inputName, Names& batch) {
   ReadStatus status = 0;
   do {
-    const std::string_view name = familyRootsName(reader.readLine(inputName, status));
+    const std::string_view line = reader.readLine(inputName, status);
+    const std::string_view name = familyRootsName(line, line.size() + kLinePaddingOf<Lines>);
     if (!name.empty()) {
       batch.addName(name);
     }

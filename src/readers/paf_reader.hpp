@@ -3,12 +3,21 @@
 #include <string_view>
 
 #include "console/trim.hpp"
+#include "files/byte_scan.hpp"
 #include "files/line_reader.hpp"
 
 namespace trevanox {
 
-// The name of a PAF name line, leading blanks already removed.
-std::string_view pafName(std::string_view trimmedLine);
+// The name of a PAF name line, leading blanks already removed. `readable`
+// bytes from the line's start may be read, at least its length (see
+// findTwoSpaces).
+inline std::string_view pafName(std::string_view trimmedLine, std::size_t readable) {
+  return trimmedLine.substr(0, findTwoSpaces(trimmedLine.data(), trimmedLine.size(), readable));
+}
+
+inline std::string_view pafName(std::string_view trimmedLine) {
+  return pafName(trimmedLine, trimmedLine.size());
+}
 
 // Reads lines until one with a dash in column 1; false at the report's end.
 template <class Lines>
@@ -44,7 +53,8 @@ void readPaf(Lines& reader, std::string_view inputName, Names& batch) {
         return;
       }
     } else {
-      batch.addName(pafName(trimmed));
+      // The line's padding lies behind its trimmed end too.
+      batch.addName(pafName(trimmed, trimmed.size() + kLinePaddingOf<Lines>));
     }
   } while (status != -1);
 }
