@@ -33,13 +33,15 @@ class NameBatch {
     count_ = 0;
     used_ = 0;
   }
-  void addName(std::string_view name) {
+  // `readable`: how many bytes from the name's start may be read, where
+  // that is more than its length (see AppendWriter::appendText).
+  void addName(std::string_view name, std::size_t readable = 0) {
     // Once per name of the report. Out of edit mode a batch is not
     // screened and only hands its names on in order, so an empty one passes
     // each name straight to the writer: that is what its flush would write.
     if (count_ == 0 && !list_.editMode) {
       list_.outputWritten = true;
-      writer_.appendText(list_.outputName, name, list_.lineEnd);
+      writer_.appendText(list_.outputName, name, readable, list_.lineEnd);
       return;
     }
     // Otherwise the common case, room in the block and in the batch, stays

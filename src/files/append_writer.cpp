@@ -53,7 +53,7 @@ bool AppendWriter::create(std::string_view fileName) {
   fd_ = fd;
   fillCount_ = 0;
   writeFailed_ = false;
-  buffer_.reset(new (std::nothrow) char[kBufferSize]);
+  buffer_.reset(new (std::nothrow) char[kBufferSize + kCopySlack]);
   if (!buffer_) {
     // The file stays created and empty; its texts are dropped until the finish.
     errors_.record(RunError::Action::Create, path_, ENOMEM);

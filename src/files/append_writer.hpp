@@ -19,6 +19,8 @@ namespace trevanox {
 class AppendWriter {
  public:
   static constexpr std::size_t kBufferSize = 4096;
+  // Bytes past the buffer that a copy may write but never counts.
+  static constexpr std::size_t kCopySlack = 32;
 
   explicit AppendWriter(RunError& errors, FileApi& files = posixFileApi());
   ~AppendWriter();  // closes a file left open, writing out its buffer
@@ -31,6 +33,25 @@ class AppendWriter {
     if (fd_ >= 0 && !writeFailed_ && !fileName.empty() &&
         first.size() + second.size() <= kBufferSize - fillCount_) {
       copyIn(first);
+      copyIn(second);
+      return;
+    }
+    appendTextSlow(fileName, first, second);
+  }
+
+  // The same for a first text of which `readable` bytes from its start may
+  // be read (at least its length): a short one is copied in one move, the
+  // bytes past its end landing in the buffer's slack.
+  void appendText(std::string_view fileName, std::string_view first, std::size_t readable,
+                  std::string_view second) {
+    if (fd_ >= 0 && !writeFailed_ && !fileName.empty() &&
+        first.size() + second.size() <= kBufferSize - fillCount_) {
+      if (first.size() <= kCopySlack && readable >= kCopySlack) {
+        std::memcpy(buffer_.get() + fillCount_, first.data(), kCopySlack);
+        fillCount_ += first.size();
+      } else {
+        copyIn(first);
+      }
       copyIn(second);
       return;
     }
@@ -55,7 +76,9 @@ class AppendWriter {
     char* const to = buffer_.get() + fillCount_;
     const char* const from = text.data();
     const std::size_t n = text.size();
-    if (n >= 16 && n <= 32) {
+    if (n == 2) {  // the line end
+      std::memcpy(to, from, 2);
+    } else if (n >= 16 && n <= 32) {
       std::memcpy(to, from, 16);
       std::memcpy(to + n - 16, from + n - 16, 16);
     } else if (n >= 8 && n < 16) {

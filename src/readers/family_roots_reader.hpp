@@ -39,9 +39,10 @@ void readFamilyRoots(Lines& reader, std::string_view inputName, Names& batch) {
   ReadStatus status = 0;
   do {
     const std::string_view line = reader.readLine(inputName, status);
-    const std::string_view name = familyRootsName(line, line.size() + kLinePaddingOf<Lines>);
+    const char* const readableEnd = line.data() + line.size() + kLinePaddingOf<Lines>;
+    const std::string_view name = familyRootsName(line, readableEnd - line.data());
     if (!name.empty()) {
-      batch.addName(name);
+      batch.addName(name, readableEnd - name.data());
     }
   } while (status != -1);
 }

@@ -54,7 +54,8 @@ void readPaf(Lines& reader, std::string_view inputName, Names& batch) {
       }
     } else {
       // The line's padding lies behind its trimmed end too.
-      batch.addName(pafName(trimmed, trimmed.size() + kLinePaddingOf<Lines>));
+      const std::size_t readable = trimmed.size() + kLinePaddingOf<Lines>;
+      batch.addName(pafName(trimmed, readable), readable);
     }
   } while (status != -1);
 }

@@ -45,7 +45,7 @@ class FlaggedNames {
  public:
   using Sink = std::function<void(std::size_t, std::string_view)>;
   FlaggedNames(const CountedLines& lines, const Sink& sink) : lines_(lines), sink_(sink) {}
-  void addName(std::string_view name) {
+  void addName(std::string_view name, std::size_t /*readable*/ = 0) {
     ++total_;
     if (MarkerTable::firstMarker(name)) {
       sink_(lines_.count(), name);

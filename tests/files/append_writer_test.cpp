@@ -166,6 +166,32 @@ TEST_F(AppendWriterTest, ANameAndItsLineEndGoOutInOneBlock) {
   EXPECT_EQ(contents(list_), expected);
 }
 
+// Texts that may be read past their end are copied a whole move at a
+// time; only their own bytes reach the file, and the blocks are the same.
+TEST_F(AppendWriterTest, TextsReadPastTheirEndGiveTheSameFileAndBlocks) {
+  const std::string source = textOf(200, 'a');
+  const std::string otherList = dir_.file("OTHER.NMF");
+  FakeFileApi padded;
+  FakeFileApi plain;
+  RunError errors;
+  {
+    AppendWriter paddedWriter(errors, padded);
+    AppendWriter plainWriter(errors, plain);
+    for (std::size_t i = 0; i < 3000; ++i) {
+      const std::size_t length = i * 7 % 41;  // 0 to 40: both sides of one move
+      const std::string_view name(source.data() + i % 50, length);
+      paddedWriter.appendText(list_, name, source.size() - i % 50, kCrLf);
+      plainWriter.appendText(otherList, name, kCrLf);
+    }
+    paddedWriter.appendText("", "", "");
+    plainWriter.appendText("", "", "");
+  }
+  EXPECT_FALSE(errors.failed()) << errors.message();
+  EXPECT_GT(padded.writeRequests.size(), 10u);
+  EXPECT_EQ(padded.writeRequests, plain.writeRequests);
+  EXPECT_EQ(contents(list_), contents(otherList));
+}
+
 TEST_F(AppendWriterTest, InterruptedAndShortWritesAreRetried) {
   FakeFileApi files;
   files.writeSteps = {
