@@ -39,10 +39,11 @@ void readFamilyRoots(Lines& reader, std::string_view inputName, Names& batch) {
   ReadStatus status = 0;
   do {
     const std::string_view line = reader.readLine(inputName, status);
-    const char* const readableEnd = line.data() + line.size() + kLinePaddingOf<Lines>;
-    const std::string_view name = familyRootsName(line, readableEnd - line.data());
+    // (An empty line may have no data at all; it is never read.)
+    const std::size_t readable = line.size() + kLinePaddingOf<Lines>;
+    const std::string_view name = familyRootsName(line, readable);
     if (!name.empty()) {
-      batch.addName(name, readableEnd - name.data());
+      batch.addName(name, readable - static_cast<std::size_t>(name.data() - line.data()));
     }
   } while (status != -1);
 }
