@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
-# Times trevanox -f on large generated reports of both layouts against a
-# bare 4096-byte block read (dd) and an awk program that extracts the same
-# names, checks that awk and trevanox -f write the same bytes, and
-# measures peak memory.
+# Times trevanox -f on large generated reports of both layouts against the
+# floor (bench/floor.cpp: only the report's 4096-byte reads and the list's
+# 4096-byte writes), a bare 4096-byte block read (dd) and awk programs that
+# extract the same names, all in turn in one call (bench/alternate_runs.cpp),
+# also with the report fed through a pipe; checks that awk and trevanox -f
+# write the same bytes, and measures peak memory.
 #
 # Usage: bench/run_benchmarks.sh [build-dir] [--big] [--strict]
 #   build-dir  Release build to use (default: build-bench at the repo's top)
 #   --big      also measure peak memory on 1 GB reports (about 1.5 GB of disk)
 #   --strict   exit 3 when a speed or memory goal is missed
-# Environment: RUNS (timed runs per command, default 10), WARMUP (default 3),
-# NAMES and BYTES (each report holds at least this many names and bytes,
-# default 1000000 and 40M), BIG_BYTES (size of the --big reports, default
-# 1G), TMPDIR (where reports go).
+# Environment: RUNS (timed rounds, default 15), WARMUP (default 3), NAMES
+# and BYTES (each report holds at least this many names and bytes, default
+# 1000000 and 40M), BIG_BYTES (size of the --big reports, default 1G),
+# TMPDIR (where reports go).
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -23,7 +25,7 @@ for arg in "$@"; do
     --big) big=1 ;;
     --strict) strict=1 ;;
     -h | --help)
-      sed -n '2,14p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
+      sed -n '2,16p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
       exit 0
       ;;
     -*)
@@ -33,16 +35,15 @@ for arg in "$@"; do
     *) build_dir=$(realpath -m "$arg") ;;
   esac
 done
-runs=${RUNS:-10}
+runs=${RUNS:-15}
 warmup=${WARMUP:-3}
 names=${NAMES:-1000000}
 min_bytes=${BYTES:-40M}
 big_bytes=${BIG_BYTES:-1G}
 
-# Goals: at least 8 times faster than awk, at most 3 times a bare block
-# read, and under 8 MB resident.
-goal_awk=8
-goal_dd=3
+# Goals: within 1.15 times the floor, from a file and from a pipe, and
+# under 8 MB resident.
+goal_floor=1.15
 goal_rss_kb=8192
 
 die() {
@@ -57,9 +58,12 @@ die() {
 configure=(-S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DTREVANOX_BENCH=ON)
 [ -f "$build_dir/CMakeCache.txt" ] || configure+=(-DTREVANOX_TESTS=OFF)
 cmake "${configure[@]}" >/dev/null
-cmake --build "$build_dir" -j "$(nproc)" --target trevanox trevanox-gen-report >/dev/null
+cmake --build "$build_dir" -j "$(nproc)" \
+  --target trevanox trevanox-gen-report trevanox-floor trevanox-bench-runs >/dev/null
 convert=$build_dir/trevanox
 generate=$build_dir/trevanox-gen-report
+floor=$build_dir/trevanox-floor
+alternate=$build_dir/trevanox-bench-runs
 
 awks=()
 for candidate in mawk gawk; do
@@ -98,19 +102,6 @@ state != "names" { if (substr($0, 1, 1) == "-") state = "names"; next }
 }
 EOF
 
-# Median wall time in seconds of one command, hyperfine through the shell;
-# the fastest run's time goes to $tmp/min (a machine that other work makes
-# noisy shows in the gap). The output file, if any, is removed before each
-# run, so every run creates it anew instead of truncating the last run's.
-median() {
-  local csv=$tmp/timing.csv
-  hyperfine --style basic --warmup "$warmup" --runs "$runs" --export-csv "$csv" \
-    --prepare "rm -f ${2:-/nonexistent}" "$1" >&2
-  awk -F, 'NR == 1 { for (i = 1; i <= NF; i++) col[$i] = i; next }
-           { print $col["median"] > "/dev/stdout"; print $col["min"] > min_file }' \
-    min_file="$tmp/min" "$csv"
-}
-
 # Peak resident set size in kB of one run.
 peak_rss() {
   local log=$tmp/time.log
@@ -131,7 +122,6 @@ make_report() {
   bytes=$(stat -c %s "$file")
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-ms() { awk -v s="$1" 'BEGIN { printf "%.1f", s * 1000 }'; }
 missed=0
 # Sets $verdict from an awk condition, and $missed when it fails.
 check() {
@@ -140,10 +130,12 @@ check() {
     missed=1
   fi
 }
+# field NAME KEY: a figure of the alternating call's line for NAME.
+field() { awk -v n="$1" -v k="$2" '$1 == n { for (i = 2; i <= NF; i++) { split($i, kv, "="); if (kv[1] == k) print kv[2] } }' "$tmp/runs.txt"; }
 
 summary=()
 echo "machine: $(nproc) CPUs, $(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo)"
-echo "tools: $(hyperfine --version), ${awks[*]}, runs=$runs warmup=$warmup"
+echo "tools: ${awks[*]}, $runs rounds after $warmup, every command once a round in turn"
 
 for layout in fr paf; do
   report=$tmp/$layout.txt
@@ -152,61 +144,65 @@ for layout in fr paf; do
   echo "== $layout: $report, $bytes bytes, $expected names"
   warm "$report"
 
-  ours_out=$tmp/$layout.ours
-  "$convert" -f "$layout" -o "$ours_out" "$report" || die "$layout: trevanox -f $layout failed"
-  got=$(tr -cd '\n' <"$ours_out" | wc -c)
+  list=$tmp/$layout.list
+  "$convert" -f "$layout" -o "$list" "$report" || die "$layout: trevanox -f $layout failed"
+  got=$(tr -cd '\n' <"$list" | wc -c)
   [ "$got" -eq "$expected" ] ||
     die "$layout: trevanox -f wrote $got names, the report holds $expected"
   for awk_name in "${awks[@]}"; do
     LC_ALL=C "$awk_name" -f "$tmp/$layout.awk" "$report" >"$tmp/$layout.$awk_name"
-    cmp "$ours_out" "$tmp/$layout.$awk_name" ||
+    cmp "$list" "$tmp/$layout.$awk_name" ||
       die "$layout: $awk_name output differs from trevanox -f's"
+    rm -f "$tmp/$layout.$awk_name"
   done
-  echo "output: $got names, $(stat -c %s "$ours_out") bytes, identical to ${awks[*]}"
+  # The same list through a pipe, and the floor's list as long as ours.
+  cat "$report" | "$convert" -f "$layout" -o "$tmp/out" - || die "$layout: from a pipe failed"
+  cmp "$list" "$tmp/out" || die "$layout: the list from a pipe differs"
+  "$floor" "$report" "$list" "$tmp/out" || die "$layout: the floor failed"
+  [ "$(stat -c %s "$tmp/out")" -eq "$(stat -c %s "$list")" ] || die "$layout: the floor's list differs in size"
+  list_bytes=$(stat -c %s "$list")
+  echo "output: $got names, $list_bytes bytes, identical to ${awks[*]} and from a pipe"
 
-  echo "commands (hyperfine --warmup $warmup --runs $runs, page cache warm, output removed before each run):"
-  echo "  $convert -f $layout -o $ours_out $report"
-  echo "  dd if=$report of=/dev/null bs=4096"
+  # Each writes $tmp/out, removed before every run.
+  commands=(-- floor "$floor" "$report" "$list" "$tmp/out"
+    --- ours "$convert" -f "$layout" -o "$tmp/out" "$report"
+    --- dd dd if="$report" of=/dev/null bs=4096)
   for awk_name in "${awks[@]}"; do
-    echo "  LC_ALL=C $awk_name -f $tmp/$layout.awk $report > $tmp/$layout.$awk_name"
+    commands+=(--- "$awk_name" env LC_ALL=C "$awk_name" -f "$tmp/$layout.awk" "$report" ">$tmp/out")
   done
-  t_ours=$(median "$convert -f $layout -o $ours_out $report" "$ours_out")
-  min_ours=$(cat "$tmp/min")
-  t_dd=$(median "dd if=$report of=/dev/null bs=4096")
-  min_dd=$(cat "$tmp/min")
-  best_awk=
-  t_awk=
+  commands+=(--- floor-pipe cat "$report" "|" "$floor" /dev/stdin "$list" "$tmp/out" "$bytes"
+    --- ours-pipe/floor-pipe cat "$report" "|" "$convert" -f "$layout" -o "$tmp/out" -)
+  echo "commands (in turn, page cache warm, output removed before each run):"
+  echo "  floor: $floor $report $list $tmp/out"
+  echo "  ours:  $convert -f $layout -o $tmp/out $report"
+  echo "  dd:    dd if=$report of=/dev/null bs=4096"
   for awk_name in "${awks[@]}"; do
-    t=$(median "LC_ALL=C $awk_name -f $tmp/$layout.awk $report > $tmp/$layout.$awk_name" \
-      "$tmp/$layout.$awk_name")
-    printf -v "t_$awk_name" %s "$t"
-    printf -v "min_$awk_name" %s "$(cat "$tmp/min")"
-    if [ -z "$t_awk" ] || awk -v a="$t" -v b="$t_awk" 'BEGIN { exit !(a < b) }'; then
-      t_awk=$t
-      best_awk=$awk_name
-    fi
+    echo "  $awk_name: LC_ALL=C $awk_name -f $tmp/$layout.awk $report > $tmp/out"
   done
-  cmp "$ours_out" "$tmp/$layout.$best_awk" || die "$layout: outputs differ after timing"
+  echo "  floor-pipe: cat $report | $floor /dev/stdin $list $tmp/out $bytes"
+  echo "  ours-pipe:  cat $report | $convert -f $layout -o $tmp/out -"
+  "$alternate" --runs "$runs" --warmup "$warmup" --base floor --remove "$tmp/out" "${commands[@]}" \
+    >"$tmp/runs.txt" || die "$layout: a timed run failed"
+  sed 's/^/  /' "$tmp/runs.txt"
 
-  rss=$(peak_rss "$convert" -f "$layout" -o "$ours_out" "$report")
-  vs_awk=$(ratio "$t_awk" "$t_ours")
-  vs_dd=$(ratio "$t_ours" "$t_dd")
-  summary+=("$(printf '%-4s %9s %8s %8s %8s %8s %10s %10s %9s' "$layout" "$bytes" \
-    "$(ms "$t_ours")" "$(ms "$t_dd")" "$(ms "${t_mawk:-nan}")" "$(ms "${t_gawk:-nan}")" \
-    "${vs_awk}x" "${vs_dd}x" "$rss")")
-  echo "median (fastest): ours $(ms "$t_ours") ms ($(ms "$min_ours")), dd $(ms "$t_dd") ms ($(ms "$min_dd"))"
-  for awk_name in "${awks[@]}"; do
-    v=t_$awk_name
-    m=min_$awk_name
-    echo "  $awk_name $(ms "${!v}") ms ($(ms "${!m}")): ours is $(ratio "${!v}" "$t_ours")x faster"
-  done
-  check "$vs_awk >= $goal_awk"
-  echo "  quicker awk ($best_awk) / ours = ${vs_awk}x (goal >= ${goal_awk}x): $verdict"
-  check "$vs_dd <= $goal_dd"
-  echo "  ours / dd = ${vs_dd}x (goal <= ${goal_dd}x): $verdict"
+  rss=$(peak_rss "$convert" -f "$layout" -o "$tmp/out" "$report")
+  vs_floor=$(field ours ratio)
+  vs_floor_pipe=$(field ours-pipe ratio)
+  t_ours=$(field ours median_ms)
+  vs_dd=$(ratio "$t_ours" "$(field dd median_ms)")
+  vs_mawk=$(ratio "$(field mawk median_ms)" "$t_ours")
+  vs_gawk=$(ratio "$(field gawk median_ms)" "$t_ours")
+  summary+=("$(printf '%-4s %9s %8s %8s %8s %8s %8s %8s %10s %9s %8s %8s %9s' "$layout" "$bytes" \
+    "$t_ours" "$(field floor median_ms)" "$(field dd median_ms)" "$(field mawk median_ms)" \
+    "$(field gawk median_ms)" "$(field ours-pipe median_ms)" "${vs_floor}x" "${vs_floor_pipe}x" \
+    "${vs_dd}x" "${vs_mawk}x" "$rss")")
+  check "$vs_floor <= $goal_floor"
+  echo "  ours / floor = ${vs_floor}x (median of the rounds' ratios; goal <= ${goal_floor}x): $verdict"
+  check "$vs_floor_pipe <= $goal_floor"
+  echo "  from a pipe: ours / floor = ${vs_floor_pipe}x (goal <= ${goal_floor}x): $verdict"
+  echo "  ours / dd = ${vs_dd}x; mawk / ours = ${vs_mawk}x; gawk / ours = ${vs_gawk}x"
   check "$rss < $goal_rss_kb"
   echo "  peak RSS ${rss} kB (goal < ${goal_rss_kb} kB): $verdict"
-  rm -f "$tmp/$layout".{mawk,gawk}
 done
 
 big_lines=()
@@ -233,14 +229,16 @@ if [ "$big" -eq 1 ]; then
 fi
 
 echo
-echo "Summary (median wall ms; ratios: quicker awk / ours and ours / dd; RSS in kB)"
-printf '%-4s %9s %8s %8s %8s %8s %10s %10s %9s\n' layout bytes ours dd mawk gawk awk/ours ours/dd rss
+echo "Summary (median wall ms; ratios: ours / floor per round, from a file and a pipe,"
+echo "ours / dd and mawk / ours of the medians; RSS in kB)"
+printf '%-4s %9s %8s %8s %8s %8s %8s %8s %10s %9s %8s %8s %9s\n' layout bytes ours floor dd \
+  mawk gawk ours-pipe ours/floor pipe/floor ours/dd mawk/ours rss
 printf '%s\n' "${summary[@]}"
 if [ ${#big_lines[@]} -gt 0 ]; then
   printf '%-4s %11s %9s %10s %9s\n' layout bytes names wall rss
   printf '%s\n' "${big_lines[@]}"
 fi
-echo "goals: awk/ours >= ${goal_awk}, ours/dd <= ${goal_dd}, rss < ${goal_rss_kb} kB:" \
+echo "goals: ours / floor <= ${goal_floor} from a file and a pipe, rss < ${goal_rss_kb} kB:" \
   "$([ "$missed" -eq 0 ] && echo all met || echo some MISSED)"
 [ "$strict" -eq 1 ] && [ "$missed" -ne 0 ] && exit 3
 exit 0

@@ -7,7 +7,7 @@ set_of=${1:-run}
 need=(cmake make g++ libncurses-dev)
 case "$set_of" in
   test) need+=(libgtest-dev tmux groff-base man-db dpkg-dev file lintian) ;;
-  bench) need+=(time hyperfine gawk) ;;
+  bench) need+=(time gawk) ;;
   fuzz) need+=(clang) ;;
 esac
 
