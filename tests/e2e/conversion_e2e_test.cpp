@@ -22,15 +22,7 @@ TEST_P(ConversionTest, ListHoldsExactlyTheExtractedNames) {
   const ReportCase& c = GetParam();
   writeFile("report.txt", c.report);
   auto session = start(givenBackCheck(shellQuote(TREVANOX_BINARY)));
-  ASSERT_TRUE(session->waitForTextAt("Enter [path]FileName", 5, 1));
-  session->sendKeys("report.txt");
-  session->sendKey("Enter");
-  ASSERT_TRUE(session->waitForTextAt("Save your converted file as NAMCODE.NMF? (Y/n)", 5, 15));
-  session->sendKey("Enter");
-  ASSERT_TRUE(session->waitForTextAt("1.  Family Roots (Quinsept)", 8, 10));
-  session->sendKeys(c.formatKey);
-  ASSERT_TRUE(session->waitForTextAt("Want to edit names", 5, 5));
-  session->sendKeys("n");
+  ASSERT_NO_FATAL_FAILURE(answerDialogue(*session, {"report.txt", "", c.formatKey, "n"}));
   ASSERT_TRUE(session->waitForTextAt("Finished...want to start NAMCODE (Y/n)?", 11, 15));
   session->sendKeys("n");
   ASSERT_TRUE(session->waitForText("TTY-SAME"));

@@ -27,6 +27,41 @@ inline std::string givenBackCheck(const std::string& run) {
                     "; echo \"rc=$?\"; stty -g >after; cmp -s before after && echo TTY-SAME");
 }
 
+// How a person answers the dialogue, screen by screen.
+struct DialogueAnswers {
+  std::string report;
+  std::string list;  // empty: the default list, NAMCODE.NMF
+  std::string formatKey = "1";
+  std::string editKey = "n";
+};
+
+// From the list question to the edit question, each answer typed once its
+// screen shows; the report is already named. Callers wrap it in
+// ASSERT_NO_FATAL_FAILURE, as they do answerDialogue.
+inline void answerFromListQuestion(TmuxSession& session, const DialogueAnswers& answers) {
+  ASSERT_TRUE(session.waitForTextAt("Save your converted file as NAMCODE.NMF? (Y/n)", 5, 15));
+  if (answers.list.empty()) {
+    session.sendKey("Enter");
+  } else {
+    session.sendKeys("n");
+    ASSERT_TRUE(session.waitForTextAt("Enter output filename:  ", 5, 20));
+    session.sendKeys(answers.list);
+    session.sendKey("Enter");
+  }
+  ASSERT_TRUE(session.waitForTextAt("1.  Family Roots (Quinsept)", 8, 10));
+  session.sendKeys(answers.formatKey);
+  ASSERT_TRUE(session.waitForTextAt("Want to edit names", 5, 5));
+  session.sendKeys(answers.editKey);
+}
+
+// From the title screen to the edit question.
+inline void answerDialogue(TmuxSession& session, const DialogueAnswers& answers) {
+  ASSERT_TRUE(session.waitForTextAt("Enter [path]FileName of your name list:  ", 5, 1));
+  session.sendKeys(answers.report);
+  session.sendKey("Enter");
+  answerFromListQuestion(session, answers);
+}
+
 // A fresh working directory per test, and sessions started in it.
 class E2eTest : public ::testing::Test {
  protected:

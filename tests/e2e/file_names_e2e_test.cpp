@@ -36,19 +36,7 @@ class FileNamesTest : public E2eTest {
   // From the list question on: the list name (the default when empty),
   // Family Roots, no correction, no NAMCODE; then the exit status.
   static void finishRun(TmuxSession& session, const std::string& listName) {
-    ASSERT_TRUE(session.waitForTextAt("Save your converted file as NAMCODE.NMF? (Y/n)", 5, 15));
-    if (listName.empty()) {
-      session.sendKey("Enter");
-    } else {
-      session.sendKeys("n");
-      ASSERT_TRUE(session.waitForTextAt("Enter output filename:  ", 5, 20));
-      session.sendKeys(listName);
-      session.sendKey("Enter");
-    }
-    ASSERT_TRUE(session.waitForTextAt("1.  Family Roots (Quinsept)", 8, 10));
-    session.sendKeys("1");
-    ASSERT_TRUE(session.waitForTextAt("Want to edit names", 5, 5));
-    session.sendKeys("n");
+    ASSERT_NO_FATAL_FAILURE(answerFromListQuestion(session, {"", listName, "1", "n"}));
     ASSERT_TRUE(session.waitForTextAt("Finished...want to start NAMCODE (Y/n)?", 11, 15));
     session.sendKeys("n");
     ASSERT_TRUE(session.waitForText("TTY-SAME"));
@@ -67,15 +55,8 @@ TEST_F(FileNamesTest, AccentedNamesOpenAndCreateTheUtf8Files) {
   session->sendKeys("caf\xc3\xa9.txt");
   ASSERT_TRUE(fieldShows(*session, "caf\xc3\xa9.txt "));
   session->sendKey("Enter");
-  ASSERT_TRUE(session->waitForTextAt("Save your converted file", 5, 15));
-  session->sendKeys("n");
-  ASSERT_TRUE(session->waitForTextAt("Enter output filename:  ", 5, 20));
-  session->sendKeys("liste_\xc3\xa9_\xc3\xbc.nmf");
-  session->sendKey("Enter");
-  ASSERT_TRUE(session->waitForTextAt("1.  Family Roots (Quinsept)", 8, 10));
-  session->sendKeys("1");
-  ASSERT_TRUE(session->waitForTextAt("Want to edit names", 5, 5));
-  session->sendKeys("n");
+  ASSERT_NO_FATAL_FAILURE(
+      answerFromListQuestion(*session, {"", "liste_\xc3\xa9_\xc3\xbc.nmf", "1", "n"}));
   // The conversion screen names both files as typed.
   ASSERT_TRUE(
       session->waitForTextAt("converting caf\xc3\xa9.txt data from Family Roots format to", 7, 10));
@@ -96,15 +77,7 @@ TEST_F(FileNamesTest, AccentedNamesOpenAndCreateTheUtf8Files) {
 
 TEST_F(FileNamesTest, FailureMessageShowsTheNameAsTyped) {
   auto session = startProgram();
-  ASSERT_TRUE(session->waitForTextAt("Enter [path]FileName", 5, 1));
-  session->sendKeys("m\xc3\xbcller.txt");
-  session->sendKey("Enter");
-  ASSERT_TRUE(session->waitForTextAt("Save your converted file", 5, 15));
-  session->sendKey("Enter");
-  ASSERT_TRUE(session->waitForTextAt("1.  Family Roots (Quinsept)", 8, 10));
-  session->sendKeys("1");
-  ASSERT_TRUE(session->waitForTextAt("Want to edit names", 5, 5));
-  session->sendKeys("n");
+  ASSERT_NO_FATAL_FAILURE(answerDialogue(*session, {"m\xc3\xbcller.txt", "", "1", "n"}));
   ASSERT_TRUE(
       session->waitForTextAt("Cannot open m\xc3\xbcller.txt: No such file or directory", 11, 10));
   session->sendKeys("x");
@@ -210,15 +183,7 @@ TEST_F(FileNamesTest, LongNameInCorrectionScrollsInItsRow) {
   const std::string longName = name + "E";
   writeFile("report.txt", "    1  " + longName + ", John\r\n    2  SHORT NAME, Ann\r\n");
   auto session = startProgram();
-  ASSERT_TRUE(session->waitForTextAt("Enter [path]FileName", 5, 1));
-  session->sendKeys("report.txt");
-  session->sendKey("Enter");
-  ASSERT_TRUE(session->waitForTextAt("Save your converted file", 5, 15));
-  session->sendKey("Enter");
-  ASSERT_TRUE(session->waitForTextAt("1.  Family Roots (Quinsept)", 8, 10));
-  session->sendKeys("1");
-  ASSERT_TRUE(session->waitForTextAt("Want to edit names", 5, 5));
-  session->sendKeys("y");
+  ASSERT_NO_FATAL_FAILURE(answerDialogue(*session, {"report.txt", "", "1", "y"}));
   ASSERT_TRUE(session->waitForTextAt("Correcting:  " + longName.substr(0, 53), 18, 15));
   EXPECT_EQ(session->cursor().column, 28);
 

@@ -88,15 +88,7 @@ class HandoffTest : public E2eTest {
   void convert(TmuxSession& session, const std::string& after, bool correct = true) {
     session.sendKeys(std::string(TREVANOX_BINARY) + after);
     session.sendKey("Enter");
-    ASSERT_TRUE(session.waitForTextAt("Enter [path]FileName", 5, 1));
-    session.sendKeys("report.txt");
-    session.sendKey("Enter");
-    ASSERT_TRUE(session.waitForTextAt("Save your converted file", 5, 15));
-    session.sendKey("Enter");
-    ASSERT_TRUE(session.waitForTextAt("2.  PAF", 10, 10));
-    session.sendKeys("1");
-    ASSERT_TRUE(session.waitForTextAt("Want to edit names", 5, 5));
-    session.sendKeys(correct ? "y" : "n");
+    ASSERT_NO_FATAL_FAILURE(answerDialogue(session, {"report.txt", "", "1", correct ? "y" : "n"}));
     if (correct) {
       ASSERT_TRUE(session.waitForTextAt("Correcting:  VAN DYKE", 18, 15));
       EXPECT_TRUE(session.waitForTextAt("Editing key:", 12, 10));

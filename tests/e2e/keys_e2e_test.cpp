@@ -43,14 +43,7 @@ class KeysTest : public E2eTest {
 
   // From the report field to the first correction stop.
   static void convertWithCorrection(TmuxSession& session) {
-    session.sendKeys("report.txt");
-    session.sendKey("Enter");
-    ASSERT_TRUE(session.waitForTextAt(kListQuestion, 5, 15));
-    session.sendKey("Enter");
-    ASSERT_TRUE(session.waitForTextAt(kMenuTitle, 5, 10));
-    session.sendKeys("1");
-    ASSERT_TRUE(session.waitForTextAt(kEditQuestion, 5, 5));
-    session.sendKeys("y");
+    ASSERT_NO_FATAL_FAILURE(answerDialogue(session, {"report.txt", "", "1", "y"}));
     ASSERT_TRUE(session.waitForTextAt("Correcting:  VAN DYKE", 18, 15));
   }
 };
