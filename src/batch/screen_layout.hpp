@@ -25,10 +25,27 @@ inline void setColor(TextScreen& screen, Color color) {
   screen.setColor(color.foreground, color.background);
 }
 
-// The name prompts: one field to the right of the question.
+// The dialogue: each screen asks on row 5.
 inline constexpr int kPromptRow = 5;
+inline constexpr int kTitleRow = 2;
+inline constexpr int kTitleColumn = 30;
+inline constexpr int kFooterRow = 24;  // the credit notice, "press <Esc> to Quit"
+inline constexpr int kFooterColumn = 20;
+// The name prompts end just left of the field they ask for.
+inline constexpr int kReportPromptColumn = 1;
+inline constexpr int kListQuestionColumn = 15;
+inline constexpr int kListPromptColumn = 20;
 inline constexpr int kFileNameColumn = 44;
 inline constexpr std::size_t kFileNameWidth = 36;
+// The format menu.
+inline constexpr int kMenuColumn = 10;
+inline constexpr int kMenuFamilyRootsRow = 8;
+inline constexpr int kMenuPafRow = 10;
+// The edit question: two lines of explanation, then one item a row.
+inline constexpr int kEditQuestionColumn = 5;
+inline constexpr int kEditExplanationRow = 7;
+inline constexpr int kEditItemsRow = 10;
+inline constexpr int kEditItemsColumn = 10;
 
 // The conversion screen.
 inline constexpr int kStandbyRow = 5;

@@ -54,9 +54,10 @@ void RunDriver::printNames(std::string_view text, int row, int column) {
 RunDriver::Next RunDriver::dialogue() {
   layout::setColor(screen_, layout::kNormal);
   screen_.clearScreen();
-  screen_.printAt(kTitle, 2, 30);
-  screen_.printAt(kCreditNotice, 24, 20);
-  screen_.printAt("Enter [path]FileName of your name list:  ", 5, 1);
+  screen_.printAt(kTitle, layout::kTitleRow, layout::kTitleColumn);
+  screen_.printAt(kCreditNotice, layout::kFooterRow, layout::kFooterColumn);
+  screen_.printAt("Enter [path]FileName of your name list:  ", layout::kPromptRow,
+                  layout::kReportPromptColumn);
   auto report = promptFileName();
   if (!report) {
     return Next::Exit;
@@ -64,11 +65,12 @@ RunDriver::Next RunDriver::dialogue() {
   run_.inputName = *report;
 
   screen_.clearScreen();
-  screen_.printAt("Save your converted file as NAMCODE.NMF? (Y/n)", 5, 15);
+  screen_.printAt("Save your converted file as NAMCODE.NMF? (Y/n)", layout::kPromptRow,
+                  layout::kListQuestionColumn);
   waitKey();
   if (run_.lastKey == 'N' || run_.lastKey == 'n') {
     screen_.clearScreen();
-    screen_.printAt("Enter output filename:  ", 5, 20);
+    screen_.printAt("Enter output filename:  ", layout::kPromptRow, layout::kListPromptColumn);
     auto list = promptFileName();
     if (!list) {
       return Next::Exit;
@@ -84,10 +86,11 @@ RunDriver::Next RunDriver::dialogue() {
   }
 
   screen_.clearScreen();
-  screen_.printAt("Choose the Genealogy Program used to generate your namelist:", 5, 10);
-  screen_.printAt("1.  Family Roots (Quinsept)", 8, 10);
-  screen_.printAt("2.  PAF", 10, 10);
-  screen_.printAt("press <Esc> to Quit", 24, 20);
+  screen_.printAt("Choose the Genealogy Program used to generate your namelist:",
+                  layout::kPromptRow, layout::kMenuColumn);
+  screen_.printAt("1.  Family Roots (Quinsept)", layout::kMenuFamilyRootsRow, layout::kMenuColumn);
+  screen_.printAt("2.  PAF", layout::kMenuPafRow, layout::kMenuColumn);
+  screen_.printAt("press <Esc> to Quit", layout::kFooterRow, layout::kFooterColumn);
   waitKey();
   if (run_.escFlag) {
     return Next::Exit;
@@ -96,15 +99,19 @@ RunDriver::Next RunDriver::dialogue() {
   run_.formatName = layoutName(layoutForKey(run_.formatKey));
 
   screen_.clearScreen();
-  screen_.printAt("Want to edit names which may not be ready for NAMCODE (y/N)?", 5, 5);
-  screen_.printAt("TREVANOX will stop and let you edit any names which are found to contain", 7, 5);
-  screen_.printAt("the following items which aren't used to compute NAMCODE codes:", 8, 5);
-  screen_.printAt("a.  Spaces between characters", 10, 10);
-  screen_.printAt("b.  Parenthesis ()", 11, 10);
-  screen_.printAt("c.  Question mark(s) (?)", 12, 10);
-  screen_.printAt("d.  Caret (^ - used for footnotes in Family Roots)", 13, 10);
-  screen_.printAt("e.  Jr/Sr", 14, 10);
-  screen_.printAt("f.  Slant (/)", 15, 10);
+  screen_.printAt("Want to edit names which may not be ready for NAMCODE (y/N)?",
+                  layout::kPromptRow, layout::kEditQuestionColumn);
+  screen_.printAt("TREVANOX will stop and let you edit any names which are found to contain",
+                  layout::kEditExplanationRow, layout::kEditQuestionColumn);
+  screen_.printAt("the following items which aren't used to compute NAMCODE codes:",
+                  layout::kEditExplanationRow + 1, layout::kEditQuestionColumn);
+  screen_.printAt("a.  Spaces between characters", layout::kEditItemsRow, layout::kEditItemsColumn);
+  screen_.printAt("b.  Parenthesis ()", layout::kEditItemsRow + 1, layout::kEditItemsColumn);
+  screen_.printAt("c.  Question mark(s) (?)", layout::kEditItemsRow + 2, layout::kEditItemsColumn);
+  screen_.printAt("d.  Caret (^ - used for footnotes in Family Roots)", layout::kEditItemsRow + 3,
+                  layout::kEditItemsColumn);
+  screen_.printAt("e.  Jr/Sr", layout::kEditItemsRow + 4, layout::kEditItemsColumn);
+  screen_.printAt("f.  Slant (/)", layout::kEditItemsRow + 5, layout::kEditItemsColumn);
   waitKey();
   if (run_.escFlag) {
     return Next::Exit;
