@@ -49,7 +49,8 @@ void NameBatch::removeName(std::size_t index) {
 
 void NameBatch::correctFlaggedNames() {
   std::size_t i = 1;
-  while (screens() && i <= count_) {
+  // After a failure no list is made, so nobody is asked to correct for it.
+  while (screens() && i <= count_ && !writer_.failed()) {
     if (!MarkerTable::firstMarker(name(i))) {
       ++i;
       continue;
@@ -67,8 +68,12 @@ void NameBatch::correctFlaggedNames() {
 }
 
 void NameBatch::flushBatch() {
+  namesFound_ = namesFound_ || count_ != 0;
   correctFlaggedNames();
-  list_.outputWritten = true;
+  // A batch whose every name was dropped writes nothing, so it makes no list.
+  if (count_ != 0) {
+    list_.outputWritten = true;
+  }
   for (std::size_t k = 1; k <= count_; ++k) {
     writer_.appendText(list_.outputName, name(k), list_.lineEnd);
   }

@@ -56,6 +56,8 @@ class NameBatch {
   }
   void flushBatch();
   void closeBatch();
+  // True once a flush has seen a name, even if correction dropped it.
+  bool anyNameFound() const { return namesFound_; }
 
   // No further name of the run stops for correction.
   void endCorrection() { list_.editMode = false; }
@@ -92,6 +94,7 @@ class NameBatch {
   std::size_t used_ = 0;
   std::vector<Span> spans_;
   std::size_t count_ = 0;
+  bool namesFound_ = false;
 };
 
 }  // namespace trevanox

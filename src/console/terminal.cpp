@@ -21,32 +21,13 @@
 #include <vector>
 
 #include "console/code_page.hpp"
+#include "console/fatal_signals.hpp"
 #include "console/key_decoder.hpp"
 #include "console/size_notice.hpp"
 
 namespace trevanox {
 
 namespace {
-
-constexpr std::array<int, 4> kSignals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
-
-// A signal handler gets no context, so what it needs to give the terminal
-// back has to be static. It is the only static state: filled once the
-// terminal is taken over, cleared when it is given back, and read only by
-// the handler. Plain arrays, because the handler may only make
-// async-signal-safe calls.
-struct SignalRestore {
-  volatile std::sig_atomic_t armed = 0;
-  volatile std::sig_atomic_t shapeChanged = 0;
-  int inputFd = -1;
-  int outputFd = -1;
-  termios saved{};
-  char reset[512] = {};
-  std::size_t resetLength = 0;
-  char shapeReset[64] = {};
-  std::size_t shapeResetLength = 0;
-};
-SignalRestore gSignalRestore;
 
 void writeAll(int fd, const char* data, std::size_t length) {
   while (length > 0) {
@@ -60,19 +41,6 @@ void writeAll(int fd, const char* data, std::size_t length) {
     data += n;
     length -= static_cast<std::size_t>(n);
   }
-}
-
-extern "C" void restoreTerminalAndExit(int signalNumber) {
-  const SignalRestore& r = gSignalRestore;
-  if (r.armed) {
-    if (r.shapeChanged) {
-      writeAll(r.outputFd, r.shapeReset, r.shapeResetLength);
-    }
-    writeAll(r.outputFd, r.reset, r.resetLength);
-    // TCSANOW: a terminal whose output is stuck must not keep us here.
-    ::tcsetattr(r.inputFd, TCSANOW, &r.saved);
-  }
-  ::_exit(128 + signalNumber);
 }
 
 // Padding ("$<5>") is dropped: these strings go out with write(), not
@@ -188,8 +156,6 @@ KeyDecoderSetup terminalKeySetup() {
 
 struct Terminal::State {
   SCREEN* screen = nullptr;
-  std::array<struct sigaction, kSignals.size()> previousHandlers{};
-
   bool colors = false;
   bool sixteenColors = false;
   std::array<short, 16 * 8> pairs{};  // pair per (foreground 0-15, background); 0 unset
@@ -274,14 +240,14 @@ void Terminal::State::sendShape(CursorShape shape) {
   // Written straight to the terminal after doupdate() has flushed curses's
   // own output, so the two cannot be reordered.
   writeAll(STDOUT_FILENO, sequence.data(), sequence.size());
-  gSignalRestore.shapeChanged = 1;
+  noteCursorShapeChanged();
 }
 
 Terminal::Terminal() : state_(std::make_unique<State>()) {
   if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
     throw TerminalUnavailable("standard input and output must be a terminal");
   }
-  if (gSignalRestore.armed) {
+  if (terminalRestoreRegistered()) {
     throw TerminalUnavailable("the terminal is already in use");
   }
   termios saved{};
@@ -289,10 +255,6 @@ Terminal::Terminal() : state_(std::make_unique<State>()) {
     throw TerminalUnavailable(std::string("cannot read the terminal's settings: ") +
                               std::strerror(errno));
   }
-  for (std::size_t i = 0; i < kSignals.size(); ++i) {
-    sigaction(kSignals[i], nullptr, &state_->previousHandlers[i]);
-  }
-
   state_->screen = newterm(nullptr, stdout, stdin);
   if (state_->screen == nullptr) {
     const char* term = std::getenv("TERM");
@@ -333,30 +295,12 @@ Terminal::Terminal() : state_(std::make_unique<State>()) {
     state_->setShapeTerminal = capability("Se");
   }
 
-  // What the signal path writes: the same as the destructor gets done
+  // What a fatal signal writes: the same as the destructor gets done
   // through curses.
-  SignalRestore& r = gSignalRestore;
-  r.inputFd = STDIN_FILENO;
-  r.outputFd = STDOUT_FILENO;
-  r.saved = saved;
-  const std::string reset =
-      capability("cnorm") + capability("sgr0") + capability("rmcup") + capability("rmkx");
-  r.resetLength = std::min(reset.size(), sizeof r.reset);
-  std::memcpy(r.reset, reset.data(), r.resetLength);
-  r.shapeResetLength = std::min(state_->setShapeTerminal.size(), sizeof r.shapeReset);
-  std::memcpy(r.shapeReset, state_->setShapeTerminal.data(), r.shapeResetLength);
-  r.shapeChanged = 0;
-  r.armed = 1;
-
-  struct sigaction action {};
-  action.sa_handler = restoreTerminalAndExit;
-  sigfillset(&action.sa_mask);
-  for (std::size_t i = 0; i < kSignals.size(); ++i) {
-    // A signal the caller ignores (nohup, a background job) stays ignored.
-    if (state_->previousHandlers[i].sa_handler != SIG_IGN) {
-      sigaction(kSignals[i], &action, nullptr);
-    }
-  }
+  registerTerminalRestore(
+      STDIN_FILENO, STDOUT_FILENO, saved,
+      capability("cnorm") + capability("sgr0") + capability("rmcup") + capability("rmkx"),
+      state_->setShapeTerminal);
 }
 
 Terminal::~Terminal() {
@@ -368,12 +312,9 @@ Terminal::~Terminal() {
   endwin();
   delscreen(s.screen);
   s.screen = nullptr;
-  // Our handlers stay until the terminal is back, so a signal in between
-  // still restores it.
-  for (std::size_t i = 0; i < kSignals.size(); ++i) {
-    sigaction(kSignals[i], &s.previousHandlers[i], nullptr);
-  }
-  gSignalRestore = SignalRestore{};
+  // Registered until the terminal is back, so a signal in between still
+  // restores it.
+  clearTerminalRestore();
 }
 
 int Terminal::rows() const { return LINES; }

@@ -2,20 +2,27 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "files/file_api.hpp"
+#include "files/list_target.hpp"
 #include "files/run_error.hpp"
+#include "files/same_file.hpp"
 
 namespace trevanox {
 
 // Writes the list file through a 4096-byte buffer. The first call creates
-// the named file (emptying an existing one); later calls append; a call
-// with an empty file name writes out the rest and closes. Texts are written
-// whole, whatever their length; interrupted and short writes are retried.
-// The first failure is recorded in the RunError; after a failed write
-// nothing more is written to that file, but it is still closed.
+// the list; later calls append; a call with an empty file name writes out
+// the rest and closes. Texts are written whole, whatever their length;
+// interrupted and short writes are retried. The first failure is recorded
+// in the RunError, the run's record; after it nothing more is written.
+//
+// A list that is (or is to be) a regular file is written whole or not at
+// all: into a new file beside it, which the finish renames over the list
+// only when the RunError holds no failure, and removes otherwise (a fatal
+// signal removes it too). A FIFO or a device is written as it is.
 class AppendWriter {
  public:
   static constexpr std::size_t kBufferSize = 4096;
@@ -23,7 +30,9 @@ class AppendWriter {
   static constexpr std::size_t kCopySlack = 32;
 
   explicit AppendWriter(RunError& errors, FileApi& files = posixFileApi());
-  ~AppendWriter();  // closes a file left open, writing out its buffer
+  // A file still open here belongs to a run that did not finish: an
+  // unfinished list is removed, a FIFO or device gets what is buffered.
+  ~AppendWriter();
   AppendWriter(const AppendWriter&) = delete;
   AppendWriter& operator=(const AppendWriter&) = delete;
 
@@ -67,6 +76,12 @@ class AppendWriter {
   }
 
   bool isOpen() const { return fd_ >= 0; }
+  // True once anything of the run failed: then no list is made.
+  bool failed() const { return errors_.failed(); }
+
+  // The list is never to reach this file (the open report). False, with
+  // the failure recorded, when listName reaches it already.
+  bool keepOff(const FileIdentity& report, std::string_view listName);
 
  private:
   void appendTextSlow(std::string_view fileName, std::string_view first, std::string_view second);
@@ -100,6 +115,9 @@ class AppendWriter {
     fillCount_ += n;
   }
   bool create(std::string_view fileName);
+  int openAsItIs(const ListTarget& target);
+  int createUnfinished(const ListTarget& target);
+  void abandon();
   void append(std::string_view text);
   bool writeAll(const char* data, std::size_t length);
   bool flushBuffer();
@@ -111,7 +129,10 @@ class AppendWriter {
   bool writeFailed_ = false;
   std::unique_ptr<char[]> buffer_;
   std::size_t fillCount_ = 0;
-  std::string path_;
+  std::string path_;        // the list's name as given, for messages
+  std::string target_;      // what the finish renames over
+  std::string unfinished_;  // the file being written; empty when written as it is
+  std::optional<FileIdentity> report_;
 };
 
 }  // namespace trevanox

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 namespace trevanox {
 
 int PosixFileApi::open(const char* path, int flags, mode_t mode) {
@@ -20,6 +22,10 @@ int PosixFileApi::fstat(int fd, struct stat* info) { return ::fstat(fd, info); }
 int PosixFileApi::fcntl(int fd, int command, int argument) {
   return ::fcntl(fd, command, argument);
 }
+int PosixFileApi::fchmod(int fd, mode_t mode) { return ::fchmod(fd, mode); }
+int PosixFileApi::fchown(int fd, uid_t owner, gid_t group) { return ::fchown(fd, owner, group); }
+int PosixFileApi::rename(const char* from, const char* to) { return ::rename(from, to); }
+int PosixFileApi::unlink(const char* path) { return ::unlink(path); }
 
 FileApi& posixFileApi() {
   static PosixFileApi api;

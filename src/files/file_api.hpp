@@ -19,6 +19,10 @@ class FileApi {
   virtual int close(int fd) = 0;
   virtual int fstat(int fd, struct stat* info) = 0;
   virtual int fcntl(int fd, int command, int argument) = 0;
+  virtual int fchmod(int fd, mode_t mode) = 0;
+  virtual int fchown(int fd, uid_t owner, gid_t group) = 0;
+  virtual int rename(const char* from, const char* to) = 0;
+  virtual int unlink(const char* path) = 0;
 };
 
 // The real calls.
@@ -30,6 +34,10 @@ class PosixFileApi : public FileApi {
   int close(int fd) override;
   int fstat(int fd, struct stat* info) override;
   int fcntl(int fd, int command, int argument) override;
+  int fchmod(int fd, mode_t mode) override;
+  int fchown(int fd, uid_t owner, gid_t group) override;
+  int rename(const char* from, const char* to) override;
+  int unlink(const char* path) override;
 };
 
 // One shared instance: it holds no state.

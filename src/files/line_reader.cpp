@@ -40,7 +40,7 @@ std::string_view LineReader::paddedCarry() {
 std::string_view LineReader::takeLine(std::string_view fileName, ReadStatus& status) {
   carry_.clear();
   if (fileName.empty()) {
-    close();
+    close(true);
     status = -1;
     return {};
   }
@@ -50,13 +50,17 @@ std::string_view LineReader::takeLine(std::string_view fileName, ReadStatus& sta
       return {};
     }
     status = 0;
-    if (fillChunk() != Fill::Data) {  // an empty file, or the first read failed
-      close();
+  }
+  if (!started_) {
+    started_ = true;
+    const Fill fill = fillChunk();
+    if (fill != Fill::Data) {  // an empty file, or the first read failed
+      close(fill == Fill::End);
       status = -1;
       return {};
     }
   } else if (finalPieceDone_) {
-    close();
+    close(true);
     status = -1;
     return {};
   }
@@ -64,7 +68,9 @@ std::string_view LineReader::takeLine(std::string_view fileName, ReadStatus& sta
   bool carrying = false;
   for (;;) {
     if (scanPos_ == chunkLength_) {
-      const Fill fill = fillChunk();
+      // After a failure anywhere in the run (a write, above all) the rest of
+      // the report is not read: the run ends at once.
+      const Fill fill = errors_.failed() ? Fill::Failed : fillChunk();
       if (fill == Fill::Failed) {
         close();
         status = -1;
@@ -113,10 +119,12 @@ std::string_view LineReader::takeLine(std::string_view fileName, ReadStatus& sta
   }
 }
 
+bool LineReader::openReport(std::string_view fileName) { return isOpen() || open(fileName); }
+
 bool LineReader::open(std::string_view fileName) {
   path_.assign(fileName.data(), fileName.size());
   // Without O_NONBLOCK, opening a FIFO that has no writer would wait for one.
-  const int fd = files_.open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
+  const int fd = files_.open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
   if (fd < 0) {
     errors_.record(RunError::Action::Open, path_, errno);
     return false;
@@ -133,6 +141,13 @@ bool LineReader::open(std::string_view fileName) {
   if (S_ISDIR(info.st_mode)) {
     return refuse(EISDIR);
   }
+  // A device never ends (/dev/zero, /dev/urandom) or waits on the user
+  // (/dev/tty); FIFOs and pipes are read as files.
+  if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) {
+    errors_.record(RunError::Action::Open, path_, RunError::Reason::NotRegular);
+    files_.close(fd);
+    return false;
+  }
   // Reads block as usual, so a FIFO or pipe ends only when its writer closes.
   const int flags = files_.fcntl(fd, F_GETFL, 0);
   if (flags < 0 || files_.fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
@@ -148,11 +163,33 @@ bool LineReader::open(std::string_view fileName) {
   scanPos_ = 0;
   skipLf_ = false;
   finalPieceDone_ = false;
+  started_ = false;
+  opened_ = info;
+  identity_ = identityOf(info);
   return true;
 }
 
-void LineReader::close() {
+bool LineReader::changedSinceOpen() {
+  if (!S_ISREG(opened_.st_mode)) {
+    return false;  // a FIFO's times move with every write
+  }
+  struct stat now {};
+  if (files_.fstat(fd_, &now) == 0 &&
+      (now.st_size != opened_.st_size || now.st_mtim.tv_sec != opened_.st_mtim.tv_sec ||
+       now.st_mtim.tv_nsec != opened_.st_mtim.tv_nsec)) {
+    return true;
+  }
+  // Replaced by another file under the same name (mv, an editor's save). A
+  // name that is gone changed nothing that was read.
+  struct stat named {};
+  return ::stat(path_.c_str(), &named) == 0 && identityOf(named) != identityOf(opened_);
+}
+
+void LineReader::close(bool checkUnchanged) {
   if (fd_ >= 0) {
+    if (checkUnchanged && changedSinceOpen()) {
+      errors_.record(RunError::Action::Read, path_, RunError::Reason::Changed);
+    }
     files_.close(fd_);  // nothing was written, so a failed close loses nothing
     fd_ = -1;
   }
@@ -162,6 +199,7 @@ void LineReader::close() {
   skipLf_ = false;
   finalPieceDone_ = false;
   fastEnd_ = 0;
+  started_ = false;
 }
 
 LineReader::Fill LineReader::fillChunk() {

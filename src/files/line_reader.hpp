@@ -1,14 +1,18 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <array>
 #include <bit>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "files/file_api.hpp"
 #include "files/run_error.hpp"
+#include "files/same_file.hpp"
 
 namespace trevanox {
 
@@ -64,9 +68,20 @@ class LineReader {
 
   bool isOpen() const { return fd_ >= 0; }
 
+  // Opens the report ahead of the first readLine, which then reads it, so
+  // that the caller can see which file it is before anything else is done.
+  // False, with the failure recorded, when it cannot be opened.
+  bool openReport(std::string_view fileName);
+  // The file last opened, as the system knows it; kept after the close.
+  const std::optional<FileIdentity>& reportIdentity() const { return identity_; }
+
  private:
   bool open(std::string_view fileName);
-  void close();
+  // A report read to its end, or closed by the caller, is checked: one that
+  // changed while it was read (size, modification time, or its name now
+  // leading to another file) is recorded as a failure.
+  void close(bool checkUnchanged = false);
+  bool changedSinceOpen();
   enum class Fill { Data, End, Failed };
   Fill fillChunk();
   std::string_view readLineSlow(std::string_view fileName, ReadStatus& status);
@@ -105,6 +120,9 @@ class LineReader {
   std::array<std::uint64_t, kChunkSize / 64> lineEndBits_{};
   bool skipLf_ = false;  // the last line ended at a CR that closed a chunk
   bool finalPieceDone_ = false;
+  bool started_ = false;   // the first chunk has been read
+  struct stat opened_ {};  // the report as it was when opened
+  std::optional<FileIdentity> identity_;
   std::string path_;
   std::string carry_;  // a line that crosses chunks, and the final piece, padded
 };

@@ -1,8 +1,32 @@
 #include "files/run_error.hpp"
 
+#include <cerrno>
 #include <cstring>
 
 namespace trevanox {
+
+namespace {
+
+// The error number that comes closest, for callers that only look at code().
+int codeFor(RunError::Reason reason) {
+  switch (reason) {
+    case RunError::Reason::System:
+      break;
+    case RunError::Reason::NotRegular:
+      return EINVAL;
+    case RunError::Reason::IsTerminal:
+      return ENOTTY;
+    case RunError::Reason::NoReader:
+      return ENXIO;
+    case RunError::Reason::Changed:
+      return ESTALE;
+    case RunError::Reason::IsTheReport:
+      return EEXIST;
+  }
+  return 0;
+}
+
+}  // namespace
 
 void RunError::record(Action action, std::string_view path, int errorNumber) {
   if (failed() || errorNumber == 0) {
@@ -10,32 +34,59 @@ void RunError::record(Action action, std::string_view path, int errorNumber) {
   }
   code_ = errorNumber;
   action_ = action;
+  reason_ = Reason::System;
   path_ = path;
+}
+
+void RunError::record(Action action, std::string_view path, Reason reason) {
+  if (failed() || reason == Reason::System) {
+    return;
+  }
+  code_ = codeFor(reason);
+  action_ = action;
+  reason_ = reason;
+  path_ = path;
+}
+
+std::string_view RunError::verb() const {
+  switch (action_) {
+    case Action::Open:
+      return "Cannot open ";
+    case Action::Read:
+      return "Cannot read ";
+    case Action::Create:
+      return "Cannot create ";
+    case Action::Write:
+      return "Cannot write ";
+    case Action::Close:
+      return "Cannot close ";
+  }
+  return {};
+}
+
+std::string RunError::reasonText() const {
+  switch (reason_) {
+    case Reason::System:
+      return std::strerror(code_);
+    case Reason::NotRegular:
+      return "not a regular file";
+    case Reason::IsTerminal:
+      return "is a terminal";
+    case Reason::NoReader:
+      return "no process is reading it";
+    case Reason::Changed:
+      return "it changed while it was being converted";
+    case Reason::IsTheReport:
+      return "is the report";
+  }
+  return {};
 }
 
 std::string RunError::message() const {
   if (!failed()) {
     return {};
   }
-  const char* verb = "";
-  switch (action_) {
-    case Action::Open:
-      verb = "Cannot open ";
-      break;
-    case Action::Read:
-      verb = "Cannot read ";
-      break;
-    case Action::Create:
-      verb = "Cannot create ";
-      break;
-    case Action::Write:
-      verb = "Cannot write ";
-      break;
-    case Action::Close:
-      verb = "Cannot close ";
-      break;
-  }
-  return verb + path_ + ": " + std::strerror(code_);
+  return std::string(verb()) + path_ + ": " + reasonText();
 }
 
 }  // namespace trevanox

@@ -6,26 +6,43 @@
 namespace trevanox {
 
 // The first file failure of a run: what was being done, to which file, and
-// the system's error number. Later failures do not overwrite it, so the
-// user is shown the one that started the trouble.
+// why (the system's error number, or one of the program's own reasons).
+// Later failures do not overwrite it, so the user is shown the one that
+// started the trouble.
 class RunError {
  public:
   enum class Action { Open, Read, Create, Write, Close };
+  // Why, when the system did not refuse anything itself.
+  enum class Reason {
+    System,       // the error number says why
+    NotRegular,   // a report that is a device
+    IsTerminal,   // a list that is a terminal
+    NoReader,     // a list that is a FIFO no process reads
+    Changed,      // the report changed while it was read
+    IsTheReport,  // the list names the open report
+  };
 
   void record(Action action, std::string_view path, int errorNumber);
+  void record(Action action, std::string_view path, Reason reason);
   void reset() { *this = RunError{}; }
 
   bool failed() const { return code_ != 0; }
-  int code() const { return code_; }  // errno value, 0 when none
+  int code() const { return code_; }  // errno value (a close one for the own reasons), 0 when none
   Action action() const { return action_; }
+  Reason reason() const { return reason_; }
   const std::string& path() const { return path_; }
 
+  // "Cannot open ", "Cannot create ", ...: the start of the message.
+  std::string_view verb() const;
+  // What follows the path and ": ", e.g. "No such file or directory".
+  std::string reasonText() const;
   // One line for the user, e.g. "Cannot open report.txt: No such file or directory".
   std::string message() const;
 
  private:
   int code_ = 0;
   Action action_ = Action::Open;
+  Reason reason_ = Reason::System;
   std::string path_;
 };
 

@@ -17,4 +17,9 @@ bool namesSameFile(std::string_view first, std::string_view second) {
          a.st_ino == b.st_ino;
 }
 
+bool nameReaches(std::string_view name, const FileIdentity& file) {
+  struct stat info {};
+  return ::stat(std::string(name).c_str(), &info) == 0 && identityOf(info) == file;
+}
+
 }  // namespace trevanox

@@ -89,15 +89,26 @@ ConversionOutcome convertReport(const ConversionRequest& request, RunError& erro
   list.outputName = request.listName;
   list.lineEnd = "\r\n";
   list.editMode = request.correct;
+  bool namesFound = false;
   {
     LineReader reader(errors, files);
     AppendWriter writer(errors, files);
     NameBatch batch(list, writer, corrector);
     batch.resetBatch();
-    readReport(request.layout, reader, request.reportName, batch);
+    // The report is opened first, so that a list name that leads to it
+    // (/dev/fd/N, a symlink, a hard link) is refused before anything is made.
+    if (request.layout != ReportLayout::None && reader.openReport(request.reportName) &&
+        writer.keepOff(*reader.reportIdentity(), request.listName)) {
+      readReport(request.layout, reader, request.reportName, batch);
+      // Closed before the list is finished: a report that changed while it
+      // was read is a failure, and a failed run makes no list.
+      ReadStatus closed = 0;
+      reader.readLine("", closed);
+    }
     batch.closeBatch();
+    namesFound = batch.anyNameFound();
   }
-  return {list.outputWritten, list.editMode};
+  return {list.outputWritten, list.editMode, namesFound};
 }
 
 std::size_t previewFlaggedNames(const ConversionRequest& request, RunError& errors, FileApi& files,

@@ -32,13 +32,16 @@ struct ConversionRequest {
 struct ConversionOutcome {
   bool outputWritten = false;  // names were handed to the list
   bool editMode = false;       // correction was still on at the end
+  bool namesFound = false;     // the report gave names, even if correction dropped them all
 };
 
 // One conversion, the same for the screens, the command line, the tests and
 // the benchmark: empties a batch, runs the reader of the layout over the
 // report and closes the batch, which writes the rest and closes the list.
-// The first file failure is recorded in errors. Without a corrector no name
-// stops, whatever the request says.
+// The first file failure is recorded in errors; after one the run ends at
+// once and no list is made (an existing one stays as it was). A list name
+// that leads to the open report is recorded as RunError::Reason::IsTheReport.
+// Without a corrector no name stops, whatever the request says.
 ConversionOutcome convertReport(const ConversionRequest& request, RunError& errors,
                                 FileApi& files = posixFileApi(),
                                 NameCorrector* corrector = nullptr);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "console/fatal_signals.hpp"
 #include "console/terminal.hpp"
 #include "console/text_screen.hpp"
 #include "run/command_line.hpp"
@@ -46,6 +47,9 @@ trevanox::RunOutcome runScreens() {
 
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
+  // A list whose reader went away, or a file size limit, fails the write
+  // with its reason, shown as any other failure, instead of killing us.
+  trevanox::ignoreWriteSignals();
   trevanox::RunOutcome outcome;
   try {
     const trevanox::CommandLine command =
@@ -61,6 +65,7 @@ int main(int argc, char** argv) {
   }
   // The terminal is the shell's again; NAMCODE takes this program's place.
   if (outcome.startCompanion) {
+    trevanox::restoreInheritedSignals();  // NAMCODE gets them as we did
     trevanox::PosixProgramLauncher launcher(STDIN_FILENO);
     const auto failure = trevanox::startCompanion(launcher);
     std::fprintf(stderr, "%s\n", failure.message.c_str());

@@ -3,6 +3,7 @@
 #include "batch/correction_dialog.hpp"
 #include "batch/screen_layout.hpp"
 #include "console/file_name_encoding.hpp"
+#include "console/fit_text.hpp"
 #include "console/trim.hpp"
 #include "files/home_directory.hpp"
 #include "files/same_file.hpp"
@@ -47,8 +48,10 @@ std::optional<std::string> RunDriver::promptFileName() {
   return expandHome(fileSystemName(name), home_);
 }
 
-void RunDriver::printNames(std::string_view text, int row, int column) {
-  screen_.printAt(shownName(text), row, column);
+void RunDriver::printWithName(int row, int column, std::string_view before, std::string_view name,
+                              std::string_view after) {
+  // In the screen's code page first, so that one byte is one cell.
+  screen_.printAt(lineWithName(before, shownName(name), after, column), row, column);
 }
 
 RunDriver::Next RunDriver::dialogue() {
@@ -125,9 +128,9 @@ void RunDriver::convert() {
   screen_.setColor(23, 0);
   screen_.printAt("Standby...", 5, 12);
   screen_.setColor(7, 0);
-  printNames("converting " + run_.inputName + " data from " + run_.formatName + " format to", 7,
-             10);
-  printNames("NAMCODE readable list as " + run_.outputName, 9, 10);
+  printWithName(7, 10, "converting ", run_.inputName,
+                " data from " + run_.formatName + " format to");
+  printWithName(9, 10, "NAMCODE readable list as ", run_.outputName, "");
   keys_.refresh();
 
   CorrectionDialog dialog(screen_, keys_);
@@ -136,16 +139,34 @@ void RunDriver::convert() {
   const ConversionOutcome outcome = convertReport(request, error_, files_, &dialog);
   run_.outputWritten = outcome.outputWritten;
   run_.editMode = outcome.editMode;
+  namesFound_ = outcome.namesFound;
 }
 
-void RunDriver::showFailure() {
-  const std::string blank(67, ' ');
+void RunDriver::showEnd(std::string_view before, std::string_view name, std::string_view after) {
+  // Whatever the correction dialog left below the conversion lines goes.
+  const std::string blank(TextScreen::kColumns - 9, ' ');
   for (int row = 11; row <= 18; ++row) {
     screen_.printAt(blank, row, 10);
   }
-  printNames(error_.message(), 11, 10);
+  printWithName(11, 10, before, name, after);
   screen_.printAt("Press any key to end.", 13, 10);
   waitKey();
+}
+
+void RunDriver::showFailure() { showEnd(error_.verb(), error_.path(), ": " + error_.reasonText()); }
+
+void RunDriver::showNoNames() {
+  std::string after;
+  // Short, so that most report names fit whole on the line.
+  if (run_.formatName.empty()) {
+    after = ": no format chosen";
+  } else if (namesFound_) {
+    after = ": every name dropped";
+  } else {
+    after = " read as " + run_.formatName;
+  }
+  after += "; no list written.";
+  showEnd("No names found in ", run_.inputName, after);
 }
 
 RunOutcome RunDriver::run() {
@@ -153,19 +174,32 @@ RunOutcome RunDriver::run() {
   run_.savedCursor = screen_.saveCursor();
   screen_.hideCursor();
 
-  Next next = Next::Restart;
-  while (next == Next::Restart) {
-    next = dialogue();
-  }
-  if (next == Next::Convert) {
+  for (;;) {
+    Next next = Next::Restart;
+    while (next == Next::Restart) {
+      next = dialogue();
+    }
+    if (next != Next::Convert) {
+      break;
+    }
     convert();
+    if (error_.reason() == RunError::Reason::IsTheReport) {
+      // The list name leads to the report: nothing was made, and the
+      // dialogue starts again as for equal names.
+      error_.reset();
+      continue;
+    }
     if (error_.failed()) {
       showFailure();
       outcome.exitStatus = 1;
-    } else if (run_.outputWritten) {
+    } else if (!run_.outputWritten) {
+      showNoNames();
+      outcome.exitStatus = 1;
+    } else {
       CompanionHandoff handoff(screen_, keys_, [this] { return waitKey(); });
       outcome.startCompanion = handoff.offerCompanionStart();
     }
+    break;
   }
 
   screen_.restoreCursor(run_.savedCursor);

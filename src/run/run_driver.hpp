@@ -43,10 +43,15 @@ class RunDriver {
   Next dialogue();
   // The typed name as the file system spells it; nothing when left empty.
   std::optional<std::string> promptFileName();
-  // Shows a text that holds file-system names in the screen's code page.
-  void printNames(std::string_view text, int row, int column);
   void convert();
+  // A text that holds a file-system name: the name in the screen's code
+  // page, shortened in its middle so that the line ends by column 80.
+  void printWithName(int row, int column, std::string_view before, std::string_view name,
+                     std::string_view after);
+  // A message at (11, 10) that waits for a key: the run ends with it.
+  void showEnd(std::string_view before, std::string_view name, std::string_view after);
   void showFailure();
+  void showNoNames();
 
   TextScreen& screen_;
   KeySource& keys_;
@@ -56,6 +61,7 @@ class RunDriver {
   PathCompleter completer_;
   RunState run_;
   RunError error_;
+  bool namesFound_ = false;  // the report gave names (correction may have dropped them all)
 };
 
 }  // namespace trevanox

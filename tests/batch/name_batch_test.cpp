@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -84,7 +85,13 @@ TEST_F(NameBatchTest, ThousandNamesFlushOnceAndCloseOnlyClosesTheFile) {
 TEST_F(NameBatchTest, CorrectionOfThe1001stNameComesAfterTheFirstThousandAreWritten) {
   run.editMode = true;
   std::string listWhenAsked;
-  corrector.action = [&](NameBatch&, std::size_t) { listWhenAsked = list(); };
+  corrector.action = [&](NameBatch&, std::size_t) {
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+      if (entry.path().filename().string().starts_with("NAMCODE.NMF.trevanox-")) {
+        listWhenAsked = readFile(entry.path().string());
+      }
+    }
+  };
   std::vector<std::string> names;
   for (int i = 0; i < 1000; ++i) {
     names.push_back("N" + std::to_string(i));
@@ -94,7 +101,8 @@ TEST_F(NameBatchTest, CorrectionOfThe1001stNameComesAfterTheFirstThousandAreWrit
   batch.closeBatch();
 
   ASSERT_EQ(corrector.seen, std::vector<std::string>{"LAST NAME"});
-  // While the user is asked, the first thousand are already in the file.
+  // While the user is asked, the first thousand are already in the
+  // unfinished file beside the list, not held in memory.
   EXPECT_EQ(listWhenAsked, listOf(names));
   names.push_back("LAST NAME");
   EXPECT_EQ(list(), listOf(names));

@@ -262,9 +262,12 @@ TEST_P(ConversionScreenTest, NamesTheReportTheFormatAndTheList) {
   }
   EXPECT_FALSE(cells[6][9].style.blink) << "the report line does not blink";
 
-  ::close(writer);  // the report ends, empty
+  ::close(writer);  // the report ends, empty: the run says so and waits
   writer = -1;
-  EXPECT_EQ(session->waitForExit(), 0);
+  ASSERT_TRUE(session->waitForTextAt("No names found in Names", 11, 10));
+  ASSERT_TRUE(session->waitForTextAt("Press any key to end.", 13, 10));
+  session->sendKeys("x");
+  EXPECT_EQ(session->waitForExit(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(

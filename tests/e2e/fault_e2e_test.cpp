@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -58,6 +59,17 @@ long cpuTicks(pid_t pid) {
 
 class FaultE2eTest : public E2eTest {
  protected:
+  // Files a run writes beside its list until it renames them over it.
+  std::vector<std::string> unfinishedFiles() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_)) {
+      if (entry.path().filename().string().find(".trevanox-") != std::string::npos) {
+        names.push_back(entry.path().filename().string());
+      }
+    }
+    return names;
+  }
+
   pid_t programPid() const {
     std::ifstream in(dir_ / "trevanox.pid");
     pid_t pid = 0;
@@ -141,36 +153,26 @@ void writeLargeReport(const std::filesystem::path& path) {
   out.write(block.data(), static_cast<std::streamsize>(block.size()));
 }
 
-TEST_F(FaultE2eTest, SigtermDuringAConversionKeepsTheNamesWrittenAndGivesTheTerminalBack) {
+TEST_F(FaultE2eTest, SigtermDuringAConversionKeepsTheOldListAndGivesTheTerminalBack) {
   writeLargeReport(dir_ / "large.txt");
   ASSERT_GT(std::filesystem::file_size(dir_ / "large.txt"), 500u << 20);
+  const std::string oldList = "OLD FAMILY\r\n";
+  writeFile("NAMCODE.NMF", oldList);
 
   auto session = start(givenBackCheck(withPidFile()));
   ASSERT_TRUE(walkToConversion(*session, "large.txt"));
   ASSERT_TRUE(session->waitForTextAt("Standby...", 5, 12, std::chrono::seconds(10)));
+  // The new list is being written beside the old one.
+  ASSERT_TRUE(session->waitFor([this](const auto&) { return !unfinishedFiles().empty(); },
+                               "an unfinished list beside NAMCODE.NMF"));
   const pid_t program = programPid();
   ASSERT_GT(program, 0);
   ASSERT_EQ(::kill(program, SIGTERM), 0);
 
   ASSERT_TRUE(session->waitForText("TTY-SAME", std::chrono::seconds(10)));
   EXPECT_TRUE(session->waitForText("rc=143"));
-
-  // What the list file holds is whatever blocks went out before the signal:
-  // the start of the full list, in whole lines (a block never ends between
-  // a name and its CR LF).
-  ASSERT_TRUE(exists("NAMCODE.NMF"));
-  const std::string list = readFile("NAMCODE.NMF");
-  ASSERT_FALSE(list.empty());
-  const std::size_t fullSize = kLines * (nameOf(0).size() + 2);
-  EXPECT_LT(list.size(), fullSize) << "the conversion ended before the signal came";
-  ASSERT_TRUE(list.ends_with("\r\n")) << "the list ends inside a line";
-  std::size_t names = 0;
-  for (std::size_t start = 0; start < list.size(); ++names) {
-    const std::size_t end = list.find("\r\n", start);
-    ASSERT_EQ(std::string_view(list).substr(start, end - start), nameOf(names))
-        << "name " << names << " of the list";
-    start = end + 2;
-  }
+  EXPECT_EQ(readFile("NAMCODE.NMF"), oldList);
+  EXPECT_EQ(unfinishedFiles(), std::vector<std::string>{});
 }
 
 struct FailureCase {
@@ -188,6 +190,7 @@ TEST_P(FailureShownTest, MessageStaysUntilAKeyThenStatusOne) {
   const FailureCase& c = GetParam();
   writeFile("report.txt", "    1  ADAMS, John\r\n");
   std::filesystem::create_directory(dir_ / "adir");
+  ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
   auto session = start(givenBackCheck(shellQuote(TREVANOX_BINARY)));
   ASSERT_TRUE(session->waitForTextAt("Enter [path]FileName of your name list:", 5, 1));
   session->sendKeys(c.report);
@@ -218,10 +221,20 @@ TEST_P(FailureShownTest, MessageStaysUntilAKeyThenStatusOne) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, FailureShownTest,
-    ::testing::Values(FailureCase{"MissingReport", "missing.txt", nullptr,
-                                  "Cannot open missing.txt: No such file or directory"},
-                      FailureCase{"ListIsADirectory", "report.txt", "adir",
-                                  "Cannot create adir: Is a directory"}),
+    ::testing::Values(
+        FailureCase{"MissingReport", "missing.txt", nullptr,
+                    "Cannot open missing.txt: No such file or directory"},
+        FailureCase{"ListIsADirectory", "report.txt", "adir", "Cannot create adir: Is a directory"},
+        FailureCase{"DeviceAsReport", "/dev/zero", nullptr,
+                    "Cannot open /dev/zero: not a regular file"},
+        FailureCase{"TerminalAsList", "report.txt", "/dev/tty",
+                    "Cannot create /dev/tty: is a terminal"},
+        FailureCase{"FifoListWithoutAReader", "report.txt", "fifo",
+                    "Cannot create fifo: no process is reading it"},
+        // 36 bytes, the whole field: the message would pass column 80.
+        FailureCase{"LongNameShortened", "genealogy/family1/roots-1994-all.txt", nullptr,
+                    "Cannot open genealogy/fami...ts-1994-all.txt: No such file or "
+                    "directory"}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
 }  // namespace

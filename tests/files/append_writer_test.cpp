@@ -1,11 +1,17 @@
 #include "files/append_writer.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +39,16 @@ class AppendWriterTest : public ::testing::Test {
  protected:
   std::string pathOf(const std::string& name) const { return dir_.file(name); }
   static std::string contents(const std::string& path) { return trevanox::testing::readFile(path); }
+
+  // The names in the test's directory, sorted: shows a file left behind.
+  std::vector<std::string> entries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
 
   trevanox::testing::TempDir dir_;
   std::string list_ = dir_.file("NAMCODE.NMF");
@@ -261,7 +277,7 @@ TEST_F(AppendWriterTest, FullDeviceIsReported) {
       << errors.message();
 }
 
-TEST_F(AppendWriterTest, RefusedCreateIsRecordedAndTriedAgain) {
+TEST_F(AppendWriterTest, RefusedCreateIsRecordedAndEndsTheList) {
   const std::string badPath = pathOf("no-such-dir/NAMCODE.NMF");
   FakeFileApi files;
   RunError errors;
@@ -269,16 +285,17 @@ TEST_F(AppendWriterTest, RefusedCreateIsRecordedAndTriedAgain) {
   writer.appendText(badPath, "A", kCrLf);
   writer.appendText(badPath, "B", kCrLf);
   EXPECT_FALSE(writer.isOpen());
-  EXPECT_EQ(files.openCalls, 2);
+  EXPECT_EQ(files.openCalls, 1);
   EXPECT_EQ(errors.code(), ENOENT);
   EXPECT_EQ(errors.action(), RunError::Action::Create);
   EXPECT_EQ(errors.path(), badPath);
   EXPECT_EQ(errors.message(), "Cannot create " + badPath + ": No such file or directory");
 
-  // The next call, whatever name it brings, creates again.
+  // The run has failed, so nothing is made, whatever name comes next.
   writer.appendText(list_, "C", kCrLf);
   writer.appendText("", "", "");
-  EXPECT_EQ(contents(list_), "C\r\n");
+  EXPECT_FALSE(trevanox::testing::fileExists(list_));
+  EXPECT_EQ(files.openCalls, 1);
 }
 
 TEST_F(AppendWriterTest, ReadOnlyFileIsNotWritten) {
@@ -293,7 +310,7 @@ TEST_F(AppendWriterTest, ReadOnlyFileIsNotWritten) {
   writer.appendText(list_, "A", kCrLf);
   writer.appendText(list_, "B", kCrLf);
   writer.appendText("", "", "");
-  EXPECT_EQ(files.openCalls, 2);
+  EXPECT_EQ(files.openCalls, 0);  // refused before any file is made
   EXPECT_EQ(errors.code(), EACCES);
   EXPECT_EQ(errors.action(), RunError::Action::Create);
   EXPECT_EQ(contents(list_), "keep");
@@ -320,13 +337,80 @@ TEST_F(AppendWriterTest, FailedCloseIsRecorded) {
   EXPECT_EQ(errors.code(), EIO);
   EXPECT_EQ(errors.action(), RunError::Action::Close);
   EXPECT_EQ(errors.path(), list_);
-  EXPECT_EQ(contents(list_), "A\r\n");
+  EXPECT_EQ(entries(), std::vector<std::string>{}) << "a failed close makes no list";
 
   writer.appendText("", "", "");  // the descriptor is gone: never closed twice
   EXPECT_EQ(files.closeCalls, 1);
 }
 
-TEST_F(AppendWriterTest, DestructorWritesOutAndCloses) {
+TEST_F(AppendWriterTest, TheListIsReplacedWholeOnlyAtTheFinish) {
+  dir_.write("NAMCODE.NMF", "OLD\r\n");
+  RunError errors;
+  AppendWriter writer(errors);
+  writer.appendText(list_, "A", kCrLf);
+  writer.writeOut();
+  // Until the finish the old list is as it was; the new one grows beside it
+  // under a name that says whose it is.
+  EXPECT_EQ(contents(list_), "OLD\r\n");
+  const std::vector<std::string> during = entries();
+  ASSERT_EQ(during.size(), 2u);
+  const std::string& unfinished = during[0] == "NAMCODE.NMF" ? during[1] : during[0];
+  EXPECT_TRUE(unfinished.starts_with("NAMCODE.NMF.trevanox-")) << unfinished;
+  EXPECT_TRUE(unfinished.ends_with(".tmp")) << unfinished;
+  EXPECT_EQ(contents(pathOf(unfinished)), "A\r\n");
+
+  writer.appendText("", "", "");
+  EXPECT_FALSE(errors.failed()) << errors.message();
+  EXPECT_EQ(contents(list_), "A\r\n");
+  EXPECT_EQ(entries(), std::vector<std::string>{"NAMCODE.NMF"});
+}
+
+TEST_F(AppendWriterTest, AnyFailureOfTheRunKeepsTheOldList) {
+  struct Case {
+    const char* name;
+    std::function<void(FakeFileApi&)> script;
+    std::function<void(RunError&)> before;  // a failure elsewhere in the run
+    int error;
+  };
+  const Case cases[] = {
+      {"write", [](FakeFileApi& f) { f.writeSteps = {Step::fail(ENOSPC)}; }, nullptr, ENOSPC},
+      {"size limit",
+       [](FakeFileApi& f) {
+         f.writeSteps = {Step::pass(), Step::fail(EFBIG)};
+       },
+       nullptr, EFBIG},
+      {"close", [](FakeFileApi& f) { f.closeError = EIO; }, nullptr, EIO},
+      {"rename", [](FakeFileApi& f) { f.renameError = EXDEV; }, nullptr, EXDEV},
+      {"report", nullptr,
+       [](RunError& e) { e.record(RunError::Action::Read, "r.txt", RunError::Reason::Changed); },
+       ESTALE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir_.write("NAMCODE.NMF", "OLD\r\n");
+    FakeFileApi files;
+    if (c.script) {
+      c.script(files);
+    }
+    RunError errors;
+    {
+      AppendWriter writer(errors, files);
+      for (int i = 0; i < 2000; ++i) {
+        writer.appendText(list_, "NAME" + std::to_string(i), kCrLf);
+      }
+      if (c.before) {
+        c.before(errors);
+      }
+      writer.appendText("", "", "");
+    }
+    EXPECT_EQ(errors.code(), c.error) << errors.message();
+    EXPECT_EQ(contents(list_), "OLD\r\n");
+    EXPECT_EQ(entries(), std::vector<std::string>{"NAMCODE.NMF"});
+  }
+}
+
+TEST_F(AppendWriterTest, AnUnfinishedListIsRemovedWhenTheWriterGoes) {
+  dir_.write("NAMCODE.NMF", "OLD\r\n");
   FakeFileApi files;
   RunError errors;
   {
@@ -334,8 +418,123 @@ TEST_F(AppendWriterTest, DestructorWritesOutAndCloses) {
     writer.appendText(list_, "A", kCrLf);
   }
   EXPECT_EQ(files.closeCalls, 1);
-  EXPECT_EQ(contents(list_), "A\r\n");
+  EXPECT_EQ(contents(list_), "OLD\r\n");
+  EXPECT_EQ(entries(), std::vector<std::string>{"NAMCODE.NMF"});
+}
+
+TEST_F(AppendWriterTest, ASymlinkedListStaysALinkAndItsTargetIsReplaced) {
+  std::filesystem::create_directory(pathOf("lists"));
+  for (const bool targetExists : {true, false}) {
+    SCOPED_TRACE(targetExists ? "target exists" : "dangling link");
+    std::filesystem::remove(pathOf("lists/real.nmf"));
+    std::filesystem::remove(list_);
+    if (targetExists) {
+      dir_.write("lists/real.nmf", "OLD\r\n");
+    }
+    std::filesystem::create_symlink("lists/real.nmf", list_);
+    RunError errors;
+    AppendWriter writer(errors);
+    writer.appendText(list_, "A", kCrLf);
+    writer.appendText("", "", "");
+    EXPECT_FALSE(errors.failed()) << errors.message();
+    EXPECT_TRUE(std::filesystem::is_symlink(list_));
+    EXPECT_EQ(contents(pathOf("lists/real.nmf")), "A\r\n");
+    EXPECT_EQ(entries(), (std::vector<std::string>{"NAMCODE.NMF", "lists"}));
+  }
+}
+
+TEST_F(AppendWriterTest, PermissionBitsAreTheOldListsOrTheUmasks) {
+  const mode_t previous = ::umask(022);
+  struct Case {
+    std::optional<mode_t> before;
+    mode_t after;
+  };
+  for (const Case& c : {Case{0600, 0600}, Case{0664, 0664}, Case{std::nullopt, 0644}}) {
+    std::filesystem::remove(list_);
+    if (c.before) {
+      dir_.write("NAMCODE.NMF", "OLD\r\n");
+      ASSERT_EQ(::chmod(list_.c_str(), *c.before), 0);
+    }
+    RunError errors;
+    AppendWriter writer(errors);
+    writer.appendText(list_, "A", kCrLf);
+    writer.appendText("", "", "");
+    struct stat info {};
+    ASSERT_EQ(::stat(list_.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, c.after) << std::oct << c.after;
+  }
+  ::umask(previous);
+}
+
+TEST_F(AppendWriterTest, AFifoIsWrittenAsItIsAndOnlyWithAReader) {
+  const std::string fifo = pathOf("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  {
+    RunError errors;
+    AppendWriter writer(errors);
+    writer.appendText(fifo, "A", kCrLf);  // no process reads: refused at once
+    writer.appendText("", "", "");
+    EXPECT_EQ(errors.message(), "Cannot create " + fifo + ": no process is reading it");
+  }
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  RunError errors;
+  AppendWriter writer(errors);
+  writer.appendText(fifo, "A", kCrLf);
+  writer.appendText("", "", "");
   EXPECT_FALSE(errors.failed()) << errors.message();
+  char got[8] = {};
+  EXPECT_EQ(::read(reader, got, sizeof got), 3);
+  EXPECT_STREQ(got, "A\r\n");
+  ::close(reader);
+  EXPECT_EQ(entries(), std::vector<std::string>{"fifo"});
+}
+
+TEST_F(AppendWriterTest, ATerminalIsNoList) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const std::string terminal = ::ptsname(master);
+  RunError errors;
+  AppendWriter writer(errors);
+  writer.appendText(terminal, "A", kCrLf);
+  writer.appendText("", "", "");
+  EXPECT_EQ(errors.message(), "Cannot create " + terminal + ": is a terminal");
+  ::close(master);
+}
+
+TEST_F(AppendWriterTest, AListNameThatLeadsToTheReportIsRefused) {
+  const std::string report = dir_.write("report.txt", "REPORT\r\n");
+  const int fd = ::open(report.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  struct stat info {};
+  ASSERT_EQ(::fstat(fd, &info), 0);
+  std::filesystem::create_symlink("report.txt", pathOf("link"));
+  ASSERT_EQ(::link(report.c_str(), pathOf("hard").c_str()), 0);
+  for (const std::string& name :
+       {"/dev/fd/" + std::to_string(fd), "/proc/self/fd/" + std::to_string(fd), pathOf("link"),
+        pathOf("hard"), report}) {
+    SCOPED_TRACE(name);
+    RunError errors;
+    AppendWriter writer(errors);
+    EXPECT_FALSE(writer.keepOff(identityOf(info), name));
+    EXPECT_EQ(errors.reason(), RunError::Reason::IsTheReport);
+    EXPECT_EQ(errors.message(), "Cannot create " + name + ": is the report");
+    writer.appendText(name, "A", kCrLf);
+    writer.appendText("", "", "");
+    EXPECT_EQ(contents(report), "REPORT\r\n");
+  }
+  // Pointed at the report after the check: caught when the list is made.
+  RunError errors;
+  AppendWriter writer(errors);
+  EXPECT_TRUE(writer.keepOff(identityOf(info), list_));
+  std::filesystem::create_symlink("report.txt", list_);
+  writer.appendText(list_, "A", kCrLf);
+  writer.appendText("", "", "");
+  EXPECT_EQ(errors.reason(), RunError::Reason::IsTheReport);
+  EXPECT_EQ(contents(report), "REPORT\r\n");
+  ::close(fd);
 }
 
 }  // namespace

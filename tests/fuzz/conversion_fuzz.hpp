@@ -154,7 +154,11 @@ inline void fuzzConversion(const std::uint8_t* data, std::size_t size, ReportLay
     check(!plain.errors.failed(), "a failure recorded when none happened");
   }
   check(plain.listCreated == !plain.list.empty(), "a list made without names");
-  check(plain.outputWritten == !plain.list.empty(), "names written but not marked as written");
+  if (plain.failureFired) {
+    check(plain.list.empty(), "a failed run left a list");
+  } else {
+    check(plain.outputWritten == !plain.list.empty(), "names written but not marked as written");
+  }
 
   const std::vector<std::string> names = namesOf(plain.list);
   const std::vector<std::string_view> lines = splitReportLines(report);
@@ -180,7 +184,7 @@ inline void fuzzConversion(const std::uint8_t* data, std::size_t size, ReportLay
     }
     check(names.size() == carried, "the list lost names or gained some");
   }
-  if (correction) {
+  if (correction && !plain.failureFired) {
     for (const std::string& name : recorder.shown) {
       check(holdsMarker(name), "a name without a marker was shown for correction");
     }

@@ -129,6 +129,22 @@ class MemoryFileApi : public FileApi {
     return -1;
   }
 
+  int fchmod(int, mode_t) override { return 0; }
+  int fchown(int, uid_t, gid_t) override { return 0; }
+
+  // The list is written under another name and renamed over the list at
+  // the end; in memory the two are one, and a removal drops what it holds.
+  int rename(const char*, const char*) override {
+    check(listCreated_ && !listOpen_, "a list renamed that is not written and closed");
+    return 0;
+  }
+  int unlink(const char*) override {
+    check(listCreated_ && !listOpen_, "a list removed that is not written and closed");
+    list_.clear();
+    listCreated_ = false;
+    return 0;
+  }
+
   const std::string& list() const { return list_; }
   bool listCreated() const { return listCreated_; }
   bool failureFired() const { return failureFired_; }

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,13 +18,16 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "console/fatal_signals.hpp"
 #include "files/append_writer.hpp"
 #include "files/line_reader.hpp"
 #include "files/run_error.hpp"
@@ -62,7 +67,8 @@ void writeAll(int fd, std::string_view text) {
 // test instead of stopping it, and so that the child alone can give up
 // root. The child ends with 1 and the message when something failed.
 Outcome convertInChild(const std::string& report, const std::string& list, ReportLayout layout,
-                       bool unprivileged, FileApi& files, std::chrono::milliseconds limit) {
+                       bool unprivileged, FileApi& files, const std::function<void()>& inChild,
+                       std::chrono::milliseconds limit) {
   int pipeFds[2];
   if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
     ADD_FAILURE() << "pipe failed";
@@ -76,6 +82,11 @@ Outcome convertInChild(const std::string& report, const std::string& list, Repor
          ::setresuid(kNobody, kNobody, kNobody) != 0)) {
       writeAll(pipeFds[1], std::string("setresuid: ") + std::strerror(errno));
       ::_exit(kCannotDropPrivileges);
+    }
+    // As the program does: a write fails with its reason instead.
+    ignoreWriteSignals();
+    if (inChild) {
+      inChild();
     }
     RunError error;
     convertReport({report, list, layout}, error, files);
@@ -117,7 +128,14 @@ struct Files {
   std::string report;
   std::string list;
   std::optional<std::string> listBefore;  // nothing: no list file beforehand
+  std::string skip;                       // not empty: why the case cannot run here
+  std::shared_ptr<void> keep = nullptr;   // what the case holds open or mounted until it ends
 };
+
+// A descriptor held (and inherited by the child) until the case ends.
+std::shared_ptr<void> holdOpen(int fd) {
+  return std::shared_ptr<void>(nullptr, [fd](void*) { ::close(fd); });
+}
 
 struct FaultCase {
   const char* name;
@@ -125,6 +143,7 @@ struct FaultCase {
   ReportLayout format = ReportLayout::FamilyRoots;
   bool unprivileged = false;                           // run as nobody when the tests run as root
   std::function<void(FakeFileApi&)> script = nullptr;  // failures the file calls meet
+  std::function<void()> inChild = nullptr;             // limits set in the child alone
   std::chrono::milliseconds limit = 60s;
   // The expected message, from the files; empty for a clean conversion.
   std::function<std::string(const Files&)> message;
@@ -233,6 +252,52 @@ Files withOldList(const TempDir& dir, const std::string& report) {
   return {report, dir.file("list.txt"), kOldList};
 }
 
+// Files a run left beside its list (their names say whose they are).
+std::vector<std::string> unfinishedFiles(const std::filesystem::path& directory) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(directory, error)) {
+    if (entry.path().filename().string().find(".trevanox-") != std::string::npos) {
+      names.push_back(entry.path().string());
+    }
+  }
+  return names;
+}
+
+// A tmpfs of a few KB at dir/small, unmounted when the case ends; a case
+// that cannot mount one (not root) is skipped.
+Files onSmallFileSystem(const TempDir& dir) {
+  const std::string mount = dir.file("small");
+  std::filesystem::create_directory(mount);
+  if (::geteuid() != 0) {
+    return {.skip = "mounting a small file system needs root"};
+  }
+  const int status = std::system(("mount -t tmpfs -o size=16k tmpfs '" + mount + "'").c_str());
+  if (status != 0) {
+    return {.skip = "cannot mount a tmpfs here"};
+  }
+  Files f = withOldList(dir, dir.write("report.txt", numberedReport(3000)));
+  f.list = mount + "/list.txt";
+  {
+    std::ofstream out(f.list, std::ios::binary);
+    out << kOldList;
+  }
+  f.keep = std::shared_ptr<void>(
+      nullptr, [mount](void*) { std::system(("umount '" + mount + "'").c_str()); });
+  return f;
+}
+
+// A terminal device other than the test's own: the far side of a new pty.
+Files withTerminalAsList(const TempDir& dir) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+    return {.skip = "no pseudo-terminal can be had here"};
+  }
+  Files f{dir.write("report.txt", numberedReport(10)), ::ptsname(master), std::nullopt};
+  f.keep = holdOpen(master);
+  return f;
+}
+
 std::vector<FaultCase> faultCases() {
   return {
       {.name = "MissingReport",
@@ -331,11 +396,10 @@ std::vector<FaultCase> faultCases() {
            },
        .message =
            [](const Files& f) { return cannot("write", f.list, "No space left on device"); }},
-      {.name = "ReadFailingMidwayKeepsTheNamesReadBefore",
+      {.name = "ReadFailingMidwayKeepsTheOldList",
        .prepare =
            [](const TempDir& dir) {
-             return Files{dir.write("report.txt", numberedReport(3000)), dir.file("list.txt"),
-                          std::nullopt};
+             return withOldList(dir, dir.write("report.txt", numberedReport(3000)));
            },
        .script =
            [](FakeFileApi& files) {
@@ -343,37 +407,144 @@ std::vector<FaultCase> faultCases() {
              files.readSteps.push_back(FakeFileApi::Step::fail(EIO));
            },
        .message = [](const Files& f) { return cannot("read", f.report, "Input/output error"); },
-       .checkList =
-           [](const Files& f, const std::string& report) {
-             // Every line whose line end came in the nine chunks read.
-             const std::size_t served = 9 * LineReader::kChunkSize;
-             int whole = 0;
-             for (std::size_t end = report.find('\r'); end < served;
-                  end = report.find('\r', end + 1)) {
-               ++whole;
-             }
-             EXPECT_GT(whole, 1000) << "the failure should come after the first batch";
-             EXPECT_EQ(readFile(f.list), numberedList(whole));
-           }},
-      {.name = "DiskFillingMidwayKeepsWhatWasWritten",
+       .checkList = listUnchanged},
+      {.name = "DiskFillingMidwayKeepsTheOldList",
        .prepare =
            [](const TempDir& dir) {
-             return Files{dir.write("report.txt", numberedReport(3000)), dir.file("list.txt"),
-                          std::nullopt};
+             return withOldList(dir, dir.write("report.txt", numberedReport(3000)));
            },
        .script =
            [](FakeFileApi& files) {
              files.writeSteps = {FakeFileApi::Step::pass(), FakeFileApi::Step::fail(ENOSPC)};
            },
        .message = [](const Files& f) { return cannot("write", f.list, "No space left on device"); },
+       .checkList = listUnchanged},
+      {.name = "SmallFileSystemFillingKeepsTheOldList",
+       .prepare = onSmallFileSystem,
+       .message = [](const Files& f) { return cannot("write", f.list, "No space left on device"); },
+       .checkList = listUnchanged},
+      {.name = "FileSizeLimitKeepsTheOldList",
+       .prepare =
+           [](const TempDir& dir) {
+             return withOldList(dir, dir.write("report.txt", numberedReport(3000)));
+           },
+       .inChild =
+           [] {
+             const rlimit limit{8192, 8192};
+             ::setrlimit(RLIMIT_FSIZE, &limit);
+           },
+       .message = [](const Files& f) { return cannot("write", f.list, "File too large"); },
+       .checkList = listUnchanged},
+      {.name = "ListThroughADescriptorOfTheReport",
+       .prepare =
+           [](const TempDir& dir) {
+             const std::string report = dir.write("report.txt", numberedReport(1500));
+             const int fd = ::open(report.c_str(), O_RDONLY);  // inherited, as `3<report` gives
+             Files f{report, "/dev/fd/" + std::to_string(fd), std::nullopt};
+             f.keep = holdOpen(fd);
+             return f;
+           },
+       .message = [](const Files& f) { return cannot("create", f.list, "is the report"); },
+       .checkList = nullptr},
+      {.name = "ListThroughProcOfTheReport",
+       .prepare =
+           [](const TempDir& dir) {
+             const std::string report = dir.write("report.txt", numberedReport(1500));
+             const int fd = ::open(report.c_str(), O_RDONLY);
+             Files f{report, "/proc/self/fd/" + std::to_string(fd), std::nullopt};
+             f.keep = holdOpen(fd);
+             return f;
+           },
+       .message = [](const Files& f) { return cannot("create", f.list, "is the report"); },
+       .checkList = nullptr},
+      {.name = "PlantedSymlinkToTheReport",
+       .prepare =
+           [](const TempDir& dir) {
+             const std::string report = dir.write("report.txt", numberedReport(1500));
+             std::filesystem::create_symlink(report, dir.file("NAMCODE.NMF"));
+             return Files{report, dir.file("NAMCODE.NMF"), std::nullopt};
+           },
+       .message = [](const Files& f) { return cannot("create", f.list, "is the report"); },
+       .checkList = [](const Files& f,
+                       const std::string&) { EXPECT_TRUE(std::filesystem::is_symlink(f.list)); }},
+      {.name = "SymlinkedListKeepsItsLink",
+       .prepare =
+           [](const TempDir& dir) {
+             std::filesystem::create_directory(dir.file("lists"));
+             dir.write("lists/family.nmf", kOldList);
+             std::filesystem::create_symlink("lists/family.nmf", dir.file("NAMCODE.NMF"));
+             return Files{dir.write("report.txt", numberedReport(10)), dir.file("NAMCODE.NMF"),
+                          std::nullopt};
+           },
+       .message = noMessage,
        .checkList =
            [](const Files& f, const std::string&) {
-             // The first block went out whole: a start of the list ending at a name.
-             const std::string list = readFile(f.list);
-             EXPECT_GT(list.size(), AppendWriter::kBufferSize - 20);
-             EXPECT_LE(list.size(), AppendWriter::kBufferSize);
-             EXPECT_TRUE(endsAtANameEnd(list, numberedList(3000)));
+             EXPECT_TRUE(std::filesystem::is_symlink(f.list));
+             EXPECT_EQ(readFile(std::filesystem::path(f.list).parent_path() / "lists/family.nmf"),
+                       numberedList(10));
            }},
+      {.name = "PrivateListStaysPrivate",
+       .prepare =
+           [](const TempDir& dir) {
+             Files f = withOldList(dir, dir.write("report.txt", numberedReport(10)));
+             ::chmod(f.list.c_str(), 0600);
+             return f;
+           },
+       .message = noMessage,
+       .checkList =
+           [](const Files& f, const std::string&) {
+             struct stat info {};
+             ASSERT_EQ(::stat(f.list.c_str(), &info), 0);
+             EXPECT_EQ(info.st_mode & 07777, 0600u);
+             EXPECT_EQ(readFile(f.list), numberedList(10));
+           }},
+      {.name = "FifoListWithoutAReaderIsRefusedAtOnce",
+       .prepare =
+           [](const TempDir& dir) {
+             ::mkfifo(dir.file("fifo").c_str(), 0600);
+             return Files{dir.write("report.txt", numberedReport(10)), dir.file("fifo"),
+                          std::nullopt};
+           },
+       .limit = 3s,
+       .message =
+           [](const Files& f) { return cannot("create", f.list, "no process is reading it"); }},
+      {.name = "FifoListWithAReaderIsWritten",
+       .prepare =
+           [](const TempDir& dir) {
+             ::mkfifo(dir.file("fifo").c_str(), 0600);
+             const int reader = ::open(dir.file("fifo").c_str(), O_RDONLY | O_NONBLOCK);
+             Files f{dir.write("report.txt", numberedReport(10)), dir.file("fifo"), std::nullopt};
+             f.keep = std::make_shared<int>(reader);
+             return f;
+           },
+       .limit = 3s,
+       .message = noMessage,
+       .checkList =
+           [](const Files& f, const std::string&) {
+             const int reader = *std::static_pointer_cast<int>(f.keep);
+             char got[512];
+             const ssize_t n = ::read(reader, got, sizeof got);
+             ::close(reader);
+             ASSERT_GT(n, 0);
+             EXPECT_EQ(std::string(got, static_cast<std::size_t>(n)), numberedList(10));
+           }},
+      {.name = "DeviceAsReportIsRefused",
+       .prepare = [](const TempDir& dir) { return withOldList(dir, "/dev/zero"); },
+       .limit = 3s,
+       .message = [](const Files& f) { return cannot("open", f.report, "not a regular file"); },
+       .checkList = listUnchanged},
+      {.name = "TerminalAsListIsRefused",
+       .prepare = withTerminalAsList,
+       .limit = 3s,
+       .message = [](const Files& f) { return cannot("create", f.list, "is a terminal"); }},
+      {.name = "FamilyRootsReadAsPafFindsNoNames",
+       .prepare =
+           [](const TempDir& dir) {
+             return withOldList(dir, dir.write("report.txt", numberedReport(10)));
+           },
+       .format = ReportLayout::Paf,
+       .message = noMessage,
+       .checkList = listUnchanged},
   };
 }
 
@@ -390,6 +561,9 @@ TEST_P(FaultTest, EndsWithAClearMessageAndLosesNothing) {
   if (files.list == "/dev/full" && !testing::fileExists(files.list)) {
     GTEST_SKIP() << "this system has no /dev/full";
   }
+  if (!files.skip.empty()) {
+    GTEST_SKIP() << files.skip;
+  }
   const std::string reportBefore =
       std::filesystem::is_regular_file(files.report) && ::access(files.report.c_str(), R_OK) == 0
           ? readFile(files.report)
@@ -400,7 +574,7 @@ TEST_P(FaultTest, EndsWithAClearMessageAndLosesNothing) {
     c.script(api);
   }
   const Outcome outcome =
-      convertInChild(files.report, files.list, c.format, c.unprivileged, api, c.limit);
+      convertInChild(files.report, files.list, c.format, c.unprivileged, api, c.inChild, c.limit);
   if (outcome.status == kCannotDropPrivileges) {
     GTEST_SKIP() << "cannot run as an unprivileged user here (" << outcome.message << ")";
   }
@@ -414,12 +588,152 @@ TEST_P(FaultTest, EndsWithAClearMessageAndLosesNothing) {
   if (!reportBefore.empty()) {
     EXPECT_TRUE(readFile(files.report) == reportBefore) << "the report changed";
   }
+  EXPECT_EQ(unfinishedFiles(dir.path()), std::vector<std::string>{})
+      << "an unfinished list was left";
+  if (!files.list.starts_with(dir.path().string())) {
+    return;
+  }
+  EXPECT_EQ(unfinishedFiles(std::filesystem::path(files.list).parent_path()),
+            std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FaultTest, ::testing::ValuesIn(faultCases()),
                          [](const ::testing::TestParamInfo<FaultCase>& info) {
                            return std::string(info.param.name);
                          });
+
+// Faults that meet a conversion while it waits at a correction stop.
+
+// A corrector that runs a test's action at each flagged name and keeps it.
+class ActingCorrector : public NameCorrector {
+ public:
+  std::function<void(NameBatch&, std::size_t)> action;
+  int calls = 0;
+  void correctName(NameBatch& batch, std::size_t index) override {
+    ++calls;
+    if (action) {
+      action(batch, index);
+    }
+  }
+};
+
+// Like numberedReport, but every name holds a space and so stops.
+std::string flaggedReport(int names) {
+  std::string report;
+  char line[64];
+  for (int i = 0; i < names; ++i) {
+    std::snprintf(line, sizeof line, "%5d  NAME %06d, Given Names\r\n", i, i);
+    report += line;
+  }
+  return report;
+}
+
+std::string flaggedList(int names) {
+  std::string list;
+  char name[32];
+  for (int i = 0; i < names; ++i) {
+    std::snprintf(name, sizeof name, "NAME %06d\r\n", i);
+    list += name;
+  }
+  return list;
+}
+
+TEST(CorrectionStopFaultTest, TwoRunsOnOneListLeaveOneRunsWholeList) {
+  TempDir dir;
+  const std::string first = dir.write("first.txt", flaggedReport(10));
+  const std::string second = dir.write("second.txt", numberedReport(2000));
+  const std::string list = dir.file("NAMCODE.NMF");
+  ActingCorrector corrector;
+  corrector.action = [&](NameBatch& batch, std::size_t) {
+    if (corrector.calls == 1) {
+      // Another run finishes meanwhile on the same list.
+      RunError other;
+      convertReport({second, list, ReportLayout::FamilyRoots}, other);
+      EXPECT_FALSE(other.failed()) << other.message();
+      EXPECT_EQ(readFile(list), numberedList(2000));
+    }
+    (void)batch;
+  };
+  RunError errors;
+  convertReport({first, list, ReportLayout::FamilyRoots, true}, errors, posixFileApi(), &corrector);
+  EXPECT_FALSE(errors.failed()) << errors.message();
+  EXPECT_EQ(corrector.calls, 10);
+  EXPECT_EQ(readFile(list), flaggedList(10));  // the last to finish, whole
+  EXPECT_EQ(unfinishedFiles(dir.path()), std::vector<std::string>{});
+}
+
+TEST(CorrectionStopFaultTest, AReportThatChangesWhileReadMakesNoList) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& report, const TempDir& dir)> change;
+  };
+  const Case cases[] = {
+      {"truncated",
+       [](const std::string& r, const TempDir&) { std::filesystem::resize_file(r, 100); }},
+      {"grown",
+       [](const std::string& r, const TempDir&) {
+         std::ofstream(r, std::ios::binary | std::ios::app) << "    9  LATE, Name\r\n";
+       }},
+      {"replaced",
+       [](const std::string& r, const TempDir& dir) {
+         std::filesystem::rename(dir.write("other.txt", flaggedReport(1500)), r);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string report = dir.write("report.txt", flaggedReport(1500));
+    const Files f = withOldList(dir, report);
+    ActingCorrector corrector;
+    corrector.action = [&](NameBatch& batch, std::size_t) {
+      c.change(report, dir);
+      batch.endCorrection();
+    };
+    RunError errors;
+    const ConversionOutcome outcome = convertReport(
+        {report, f.list, ReportLayout::FamilyRoots, true}, errors, posixFileApi(), &corrector);
+    EXPECT_EQ(corrector.calls, 1);
+    EXPECT_EQ(errors.message(),
+              "Cannot read " + report + ": it changed while it was being converted");
+    EXPECT_EQ(readFile(f.list), kOldList);
+    EXPECT_EQ(unfinishedFiles(dir.path()), std::vector<std::string>{});
+    (void)outcome;
+  }
+}
+
+TEST(CorrectionStopFaultTest, EveryNameDroppedMakesNoList) {
+  TempDir dir;
+  const Files f = withOldList(dir, dir.write("report.txt", flaggedReport(5)));
+  ActingCorrector corrector;
+  corrector.action = [](NameBatch& batch, std::size_t index) { batch.removeName(index); };
+  RunError errors;
+  const ConversionOutcome outcome = convertReport(
+      {f.report, f.list, ReportLayout::FamilyRoots, true}, errors, posixFileApi(), &corrector);
+  EXPECT_FALSE(errors.failed()) << errors.message();
+  EXPECT_EQ(corrector.calls, 5);
+  EXPECT_FALSE(outcome.outputWritten);
+  EXPECT_TRUE(outcome.namesFound);
+  EXPECT_EQ(readFile(f.list), kOldList);
+  EXPECT_EQ(unfinishedFiles(dir.path()), std::vector<std::string>{});
+}
+
+TEST(CorrectionStopFaultTest, AFailedWriteEndsTheConversionAtOnce) {
+  TempDir dir;
+  const std::string report = flaggedReport(3000);
+  const Files f = withOldList(dir, dir.write("report.txt", report));
+  FakeFileApi files;
+  files.writeSteps = {FakeFileApi::Step::fail(ENOSPC)};
+  ActingCorrector corrector;
+  RunError errors;
+  convertReport({f.report, f.list, ReportLayout::FamilyRoots, true}, errors, files, &corrector);
+  EXPECT_EQ(errors.message(), cannot("write", f.list, "No space left on device"));
+  // The first thousand were asked before anything was written; after the
+  // write failed, nobody is asked again and the rest of the report is not read.
+  EXPECT_EQ(corrector.calls, 1000);
+  EXPECT_LT(files.readRequests.size() * LineReader::kChunkSize, report.size() / 2);
+  EXPECT_EQ(readFile(f.list), kOldList);
+  EXPECT_EQ(unfinishedFiles(dir.path()), std::vector<std::string>{});
+}
 
 }  // namespace
 }  // namespace trevanox

@@ -109,9 +109,11 @@ TEST_F(RunDriverTest, DialogueChoicesFillTheRunVariables) {
   };
   const std::vector<KeyCode> enter{keys::kEnter}, esc{keys::kEsc};
   const std::vector<Case> cases = {
-      // Esc in the name field accepts it; Esc at the save question takes the default.
-      {"esc accepts", join({typed("report.txt"), esc, esc, {'2'}, {'y'}}), "NAMCODE.NMF", "PAF",
-       true},
+      // Esc in the name field accepts it; Esc at the save question takes the
+      // default. The Family Roots report read as PAF gives no names: the
+      // "No names found" screen takes one more key.
+      {"esc accepts", join({typed("report.txt"), esc, esc, {'2'}, {'y'}, {'x'}}), "NAMCODE.NMF",
+       "PAF", true},
       {"n asks for a name",
        join({typed("report.txt"),
              enter,
@@ -126,8 +128,8 @@ TEST_F(RunDriverTest, DialogueChoicesFillTheRunVariables) {
       {"N asks too",
        join({typed("report.txt"), enter, {'N'}, typed("Out.Lst"), enter, {'1'}, enter, {'n'}}),
        "Out.Lst", "Family Roots", false},
-      {"other format key", join({typed("report.txt"), enter, {'y'}, {'7'}, {'n'}}), "NAMCODE.NMF",
-       "", false},
+      {"other format key", join({typed("report.txt"), enter, {'y'}, {'7'}, {'n'}, {'x'}}),
+       "NAMCODE.NMF", "", false},
   };
   for (const auto& c : cases) {
     ScriptedKeys script(c.keys);
@@ -138,7 +140,8 @@ TEST_F(RunDriverTest, DialogueChoicesFillTheRunVariables) {
     EXPECT_EQ(driver.state().outputName, c.output) << c.name;
     EXPECT_EQ(driver.state().formatName, c.formatName) << c.name;
     EXPECT_EQ(driver.state().editMode, c.editMode) << c.name;
-    EXPECT_EQ(outcome.exitStatus, 0) << c.name;
+    const bool namesFound = c.formatName == "Family Roots";
+    EXPECT_EQ(outcome.exitStatus, namesFound ? 0 : 1) << c.name;
     EXPECT_EQ(script.remaining(), 0u) << c.name;
   }
 }
@@ -301,26 +304,51 @@ TEST_F(RunDriverTest, CompletionAnswerDecidesTheHandoffAndTheFinalColour) {
   }
 }
 
-TEST_F(RunDriverTest, NothingWrittenMeansNoCompletionPrompt) {
+TEST_F(RunDriverTest, ARunThatWritesNothingSaysSoAndEndsWithStatusOne) {
   dir.write("empty.txt", "");
-  dir.write("NAMCODE.NMF", "kept");
-  // An empty report, and a report with no format chosen.
-  keys.type("empty.txt").press(keys::kEnter).press(keys::kEnter).press('1').press('n');
-  runWith();
-  EXPECT_EQ(readFile(dir.file("NAMCODE.NMF")), "kept");
-
-  ScriptedKeys k;
-  k.type("report.txt").press(keys::kEnter).press(keys::kEnter).press('x').press('n');
-  TextScreen s;
-  k.onRefresh = [&](int shown) {
-    if (shown == 1) {
-      EXPECT_TEXT(s, 7, 10, "converting report.txt data from  format to");
-    }
+  dir.write("flagged.txt", "    1  VAN DYKE, Peter\r\n    2  DE LA CRUZ, Ana\r\n");
+  struct Case {
+    std::string report;
+    KeyCode format;
+    KeyCode edit;
+    std::string message;
   };
-  RunDriver driver(s, k);
-  EXPECT_FALSE(driver.run().startCompanion);
-  EXPECT_EQ(k.remaining(), 0u);
-  EXPECT_EQ(readFile(dir.file("NAMCODE.NMF")), "kept");
+  const Case cases[] = {
+      {"empty.txt", '1', 'n', "No names found in empty.txt read as Family Roots; no list written."},
+      // A Family Roots report read as PAF: no dash line, so no names.
+      {"report.txt", '2', 'n', "No names found in report.txt read as PAF; no list written."},
+      {"report.txt", 'x', 'n', "No names found in report.txt: no format chosen; no list written."},
+      // Correction on, and both names dropped by clearing their fields.
+      {"flagged.txt", '1', 'y',
+       "No names found in flagged.txt: every name dropped; no list written."},
+  };
+  for (const Case& c : cases) {
+    dir.write("NAMCODE.NMF", "kept");
+    ScriptedKeys k;
+    k.type(c.report).press(keys::kEnter).press(keys::kEnter).press(c.format).press(c.edit);
+    for (int name = 0; c.edit == 'y' && name < 2; ++name) {
+      for (int i = 0; i < 20; ++i) {
+        k.press(keys::kDel);
+      }
+      k.press(keys::kEnter);
+    }
+    k.press('x');  // the key that ends the message
+    TextScreen s;
+    std::string message;
+    std::string prompt;
+    k.beforeKey = [&](std::size_t) {
+      message = s.textAt(11, 10, static_cast<int>(c.message.size()) + 1);
+      prompt = s.textAt(13, 10, 22);
+    };
+    RunDriver driver(s, k);
+    const RunOutcome outcome = driver.run();
+    EXPECT_EQ(message, c.message + " ") << c.report;
+    EXPECT_EQ(prompt, "Press any key to end. ");
+    EXPECT_EQ(outcome.exitStatus, 1) << c.message;
+    EXPECT_FALSE(outcome.startCompanion) << c.message;
+    EXPECT_EQ(k.remaining(), 0u) << c.message;
+    EXPECT_EQ(readFile(dir.file("NAMCODE.NMF")), "kept") << c.message;
+  }
 }
 
 TEST_F(RunDriverTest, FileFailuresAreShownAndEndWithStatusOne) {

@@ -41,10 +41,19 @@ for line in "${shown[@]}"; do
 done
 
 # The failure screen's wording, from the error messages.
-mapfile -t verbs < <(grep -oE 'verb = "[^"]*"' "$source_dir/src/files/run_error.cpp" | sed -E 's/^verb = "//; s/ *"$//')
-[ "${#verbs[@]}" -ge 4 ] || fail "found only ${#verbs[@]} failure messages in the sources"
+# Its verbs ("Cannot open") and the program's own reasons ("is a terminal").
+mapfile -t verbs < <(grep -oE 'return "[^"]*"' "$source_dir/src/files/run_error.cpp" | sed -E 's/^return "//; s/ *"$//')
+[ "${#verbs[@]}" -ge 9 ] || fail "found only ${#verbs[@]} failure messages in the sources"
 for verb in "${verbs[@]}"; do
   contains "$verb" || fail "the page does not name the failure \"$verb\""
+done
+
+# The no names screen's texts, built in the run driver.
+for phrase in "No names found in" ": no format chosen" ": every name dropped" \
+  "; no list written." " read as "; do
+  grep -qF -- "\"$phrase" "$source_dir/src/run/run_driver.cpp" ||
+    fail "the run driver no longer says \"$phrase\""
+  contains "${phrase# }" || fail "the page does not show \"$phrase\""
 done
 
 for phrase in "Finished...want to start NAMCODE (Y/n)?" "NAMCODE.NMF" "CR LF" \

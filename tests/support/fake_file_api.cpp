@@ -56,3 +56,23 @@ int FakeFileApi::fcntl(int fd, int command, int argument) {
 }
 
 }  // namespace trevanox::testing
+
+namespace trevanox::testing {
+
+int FakeFileApi::fchmod(int fd, mode_t mode) { return posixFileApi().fchmod(fd, mode); }
+
+int FakeFileApi::fchown(int fd, uid_t owner, gid_t group) {
+  return posixFileApi().fchown(fd, owner, group);
+}
+
+int FakeFileApi::rename(const char* from, const char* to) {
+  if (renameError != 0) {
+    errno = renameError;
+    return -1;
+  }
+  return posixFileApi().rename(from, to);
+}
+
+int FakeFileApi::unlink(const char* path) { return posixFileApi().unlink(path); }
+
+}  // namespace trevanox::testing

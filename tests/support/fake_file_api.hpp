@@ -33,6 +33,8 @@ class FakeFileApi : public FileApi {
   // Non-zero: every close still closes the descriptor, then reports this errno
   // (as Linux does for a close that fails).
   int closeError = 0;
+  // Non-zero: every rename fails with this errno.
+  int renameError = 0;
 
   int open(const char* path, int flags, mode_t mode) override;
   ssize_t read(int fd, void* buffer, std::size_t count) override;
@@ -40,6 +42,10 @@ class FakeFileApi : public FileApi {
   int close(int fd) override;
   int fstat(int fd, struct stat* info) override;
   int fcntl(int fd, int command, int argument) override;
+  int fchmod(int fd, mode_t mode) override;
+  int fchown(int fd, uid_t owner, gid_t group) override;
+  int rename(const char* from, const char* to) override;
+  int unlink(const char* path) override;
 
   int openCalls = 0;
   int closeCalls = 0;

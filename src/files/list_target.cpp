@@ -1,0 +1,115 @@
+#include "files/list_target.hpp"
+
+#include <limits.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+namespace trevanox {
+
+namespace {
+
+// As many links as the system itself follows before it says ELOOP.
+constexpr int kMaxLinks = 40;
+constexpr std::size_t kMaxNameLength = NAME_MAX;
+
+std::string_view directoryOf(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos) {
+    return {};
+  }
+  return path.substr(0, slash + 1);  // keeps its slash; "/" for the root
+}
+
+ListTarget failure(int error) {
+  ListTarget target;
+  target.error = error;
+  return target;
+}
+
+// A dangling symlink leads to the name where the list is to be created.
+ListTarget followToNewFile(std::string path) {
+  for (int links = 0; links <= kMaxLinks; ++links) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+      ListTarget target;
+      target.kind = ListTarget::Kind::New;
+      target.path = std::move(path);
+      return target;
+    }
+    std::string link(PATH_MAX, '\0');
+    const ssize_t length = ::readlink(path.c_str(), link.data(), link.size());
+    if (length < 0 || static_cast<std::size_t>(length) >= link.size()) {
+      return failure(length < 0 ? errno : ENAMETOOLONG);
+    }
+    link.resize(static_cast<std::size_t>(length));
+    path = link.starts_with('/') ? link : std::string(directoryOf(path)) + link;
+  }
+  return failure(ELOOP);
+}
+
+}  // namespace
+
+ListTarget findListTarget(std::string_view name) {
+  const std::string given(name);
+  ListTarget target;
+  if (given.empty()) {
+    target.error = ENOENT;
+    return target;
+  }
+  if (::stat(given.c_str(), &target.info) == 0) {
+    if (!S_ISREG(target.info.st_mode)) {
+      target.kind = ListTarget::Kind::Other;
+      target.path = given;
+      return target;
+    }
+    const std::unique_ptr<char, decltype(&std::free)> real(::realpath(given.c_str(), nullptr),
+                                                           &std::free);
+    if (!real) {
+      target.error = errno;
+      return target;
+    }
+    target.kind = ListTarget::Kind::Regular;
+    target.path = real.get();
+    return target;
+  }
+  if (errno != ENOENT) {
+    target.error = errno;
+    return target;
+  }
+  if (given.ends_with('/')) {
+    target.error = EISDIR;  // as the system says when asked to create "name/"
+    return target;
+  }
+  return followToNewFile(given);
+}
+
+std::string temporaryNameFor(std::string_view target, unsigned attempt) {
+  static constexpr char kLetters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  std::uint64_t mix =
+      (static_cast<std::uint64_t>(::getpid()) << 32) ^ static_cast<std::uint64_t>(now.tv_nsec) ^
+      (static_cast<std::uint64_t>(now.tv_sec) << 20) ^ (attempt * 0x9E3779B97F4A7C15u);
+  std::string suffix = ".trevanox-";
+  for (int i = 0; i < 6; ++i) {
+    suffix += kLetters[mix % (sizeof kLetters - 1)];
+    mix /= sizeof kLetters - 1;
+  }
+  suffix += ".tmp";
+  const std::string_view directory = directoryOf(target);
+  std::string_view base = target.substr(directory.size());
+  // The file system's limit is on one name, so a long list name is cut.
+  if (base.size() + suffix.size() > kMaxNameLength) {
+    base = base.substr(0, kMaxNameLength - suffix.size());
+  }
+  return std::string(directory) + std::string(base) + suffix;
+}
+
+}  // namespace trevanox
