@@ -42,7 +42,7 @@ void complain(std::FILE* err, const std::string& file, const std::string& reason
 }
 
 int fileFailure(const CommandLine& command, const RunError& error, std::FILE* err) {
-  complain(err, label(command, error.path()), std::strerror(error.code()));
+  complain(err, label(command, error.path()), error.reasonText());
   return 1;
 }
 

@@ -274,6 +274,10 @@ TEST_F(CommandLineE2eTest, AListThatIsTheReportIsRefusedAndTheReportKept) {
       {{"-f", "fr", "-o", (dir_ / "roots.txt").string(), "roots.txt"},
        (dir_ / "roots.txt").string()},
       {{"-f", "fr", "roots.txt", "-o", "roots.txt"}, "roots.txt"},
+      // The report's own descriptor, once it is open (the program opens it
+      // as its fourth).
+      {{"-f", "fr", "-o", "/dev/fd/3", "roots.txt"}, "/dev/fd/3"},
+      {{"-f", "fr", "-o", "/proc/self/fd/3", "roots.txt"}, "/proc/self/fd/3"},
   };
   for (const Case& c : cases) {
     const Result r = runBinary(c.args, dir_);
