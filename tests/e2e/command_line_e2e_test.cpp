@@ -45,6 +45,9 @@ Result runBinary(const std::vector<std::string>& args, const std::filesystem::pa
         ::dup2(err[1], 2) < 0) {
       ::_exit(126);
     }
+    // Only the three streams, as a shell starts a command: a descriptor the
+    // test runner left open would take the number the program's report gets.
+    ::closefrom(3);
     ::execv(pointers[0], pointers.data());
     ::_exit(127);
   }
