@@ -5,7 +5,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,28 +37,51 @@ class RunDriverTest : public ::testing::Test {
   RunDriverTest() : previous_(std::filesystem::current_path()) {
     std::filesystem::current_path(dir.path());
     dir.write("report.txt", kReport);
-    keys.beforeKey = [this](std::size_t i) { shots[i] = Shot{screen.rowText(5), screen}; };
+    keys.beforeKey = [this](std::size_t) { shots.push_back(screen); };
   }
   ~RunDriverTest() override { std::filesystem::current_path(previous_); }
+
+  static bool shows(const TextScreen& s, std::string_view text, int row, int column) {
+    return s.textAt(row, column, static_cast<int>(text.size())) == text;
+  }
+
+  // The first screen seen at a key read with text at (row, column); fails
+  // the test when none showed it.
+  const TextScreen& shotShowing(std::string_view text, int row, int column) const {
+    for (const TextScreen& s : shots) {
+      if (shows(s, text, row, column)) {
+        return s;
+      }
+    }
+    ADD_FAILURE() << "no screen showed \"" << text << "\" at (" << row << ", " << column << ")";
+    return screen;
+  }
+
+  // How often a screen with text at (row, column) came up: key reads in a
+  // row on one such screen count once.
+  int timesShown(std::string_view text, int row, int column) const {
+    int times = 0;
+    bool before = false;
+    for (const TextScreen& s : shots) {
+      const bool now = shows(s, text, row, column);
+      times += now && !before ? 1 : 0;
+      before = now;
+    }
+    return times;
+  }
 
   RunOutcome runWith() {
     RunDriver driver(screen, keys);
     RunOutcome outcome = driver.run();
-    state = driver.state();
     EXPECT_EQ(keys.remaining(), 0u) << "the run ended before the script did";
     return outcome;
   }
 
-  struct Shot {
-    std::string row5;
-    TextScreen screen;
-  };
-
   testing::TempDir dir;
   TextScreen screen;
   ScriptedKeys keys;
-  std::map<std::size_t, Shot> shots;
-  RunState state;
+  // The screen as the user saw it at each key read, in order.
+  std::vector<TextScreen> shots;
 
  private:
   std::filesystem::path previous_;
@@ -68,7 +90,7 @@ class RunDriverTest : public ::testing::Test {
 TEST_F(RunDriverTest, TitleScreenShowsItsTextsAndTheEmptyField) {
   keys.press(keys::kEnter);
   const RunOutcome outcome = runWith();
-  const TextScreen& title = shots.at(0).screen;
+  const TextScreen& title = shots.at(0);
   EXPECT_TEXT(title, 2, 30, "T R E V A N O X  1.02");
   EXPECT_TEXT(title, 5, 1, "Enter [path]FileName of your name list:  ");
   EXPECT_NE(title.cell(24, 20).ch, ' ');
@@ -164,13 +186,13 @@ TEST_F(RunDriverTest, EscAtTheFormatMenuOrEditQuestionEndsTheRun) {
 TEST_F(RunDriverTest, ScreensOfTheDialogueStandWhereTheyBelong) {
   keys.type("report.txt").press(keys::kEnter).press(keys::kEnter).press('1').press('n').press('n');
   runWith();
-  EXPECT_TEXT(shots.at(11).screen, 5, 15, "Save your converted file as NAMCODE.NMF? (Y/n)");
-  const TextScreen& menu = shots.at(12).screen;
+  shotShowing("Save your converted file as NAMCODE.NMF? (Y/n)", 5, 15);
+  const TextScreen& menu = shotShowing("Choose the Genealogy Program", 5, 10);
   EXPECT_TEXT(menu, 5, 10, "Choose the Genealogy Program used to generate your namelist:");
   EXPECT_TEXT(menu, 8, 10, "1.  Family Roots (Quinsept)");
   EXPECT_TEXT(menu, 10, 10, "2.  PAF");
   EXPECT_TEXT(menu, 24, 20, "press <Esc> to Quit");
-  const TextScreen& edit = shots.at(13).screen;
+  const TextScreen& edit = shotShowing("Want to edit names", 5, 5);
   EXPECT_TEXT(edit, 5, 5, "Want to edit names which may not be ready for NAMCODE (y/N)?");
   EXPECT_TEXT(edit, 7, 5,
               "TREVANOX will stop and let you edit any names which are found to contain");
@@ -186,7 +208,7 @@ TEST_F(RunDriverTest, ScreensOfTheDialogueStandWhereTheyBelong) {
               items[i]);
   }
   // The conversion screen is still up at the completion prompt.
-  const TextScreen& done = shots.at(14).screen;
+  const TextScreen& done = shotShowing("Finished...want to start NAMCODE (Y/n)?", 11, 15);
   EXPECT_TEXT(done, 5, 12, "Standby...");
   EXPECT_EQ(done.cell(5, 12).attribute, colors::kBlinking);
   EXPECT_TEXT(done, 7, 10, "converting report.txt data from Family Roots format to");
@@ -201,12 +223,13 @@ TEST_F(RunDriverTest, ListNamingTheReportGoesBackToTheTitleScreen) {
   keys.type("report.txt").press(keys::kEnter).press('n').type("./report.txt").press(keys::kEnter);
   keys.type("report.txt").press(keys::kEnter).press('n').type("list.txt").press(keys::kEnter);
   keys.press(keys::kEsc);
-  const std::size_t restart1 = 10 + 1 + 1 + 10 + 1, restart2 = restart1 + 10 + 1 + 1 + 12 + 1;
   runWith();
-  EXPECT_EQ(shots.at(restart1).screen.textAt(2, 30, 21), "T R E V A N O X  1.02");
-  EXPECT_EQ(shots.at(restart2).screen.textAt(2, 30, 21), "T R E V A N O X  1.02");
+  // The title came back after each of the first two.
+  EXPECT_EQ(timesShown("T R E V A N O X  1.02", 2, 30), 3);
+  // Only the third list, another file, went on to the format menu.
+  EXPECT_EQ(timesShown("Choose the Genealogy Program", 5, 10), 1);
   EXPECT_EQ(readFile(dir.file("report.txt")), kReport);
-  EXPECT_EQ(state.outputName, "list.txt");
+  EXPECT_FALSE(fileExists(dir.file("list.txt")));
   // Restarts keep the cursor found at start: hidden once, restored once.
   EXPECT_TRUE(screen.cursor().visible);
 }
@@ -220,8 +243,9 @@ TEST_F(RunDriverTest, NamesAreUsedAsTypedWithTrailingBlanksRemoved) {
       .press(keys::kEnter);
   keys.press('1').press('n').press('n');
   runWith();
-  EXPECT_EQ(state.inputName, "Report.TXT");
-  EXPECT_EQ(state.outputName, " spaced list");
+  const TextScreen& done = shotShowing("Finished...want to start NAMCODE (Y/n)?", 11, 15);
+  EXPECT_TEXT(done, 7, 10, "converting Report.TXT data from Family Roots format to");
+  EXPECT_TEXT(done, 9, 10, "NAMCODE readable list as  spaced list ");
   EXPECT_EQ(readFile(dir.file(" spaced list")), "CASE\r\n");
 }
 
@@ -256,12 +280,10 @@ TEST_F(RunDriverTest, TypedNamesAreSpelledAsTheFileSystemSpellsThem) {
   keys.type("caf\x82.txt").press(keys::kEnter).press('n').type("~/liste_\x82_\x81.nmf");
   keys.press(keys::kEnter).press('1').press('n').press('n');
   runWith();
-  EXPECT_EQ(state.inputName, "caf\xc3\xa9.txt");
-  EXPECT_EQ(state.outputName, dir.file("liste_\xc3\xa9_\xc3\xbc.nmf"));
-  // The list keeps the report's bytes.
+  // The UTF-8 names were opened and created: the list keeps the report's bytes.
   EXPECT_EQ(readFile(dir.file("liste_\xc3\xa9_\xc3\xbc.nmf")), "M\x81LLER\r\n");
   // The conversion screen shows the names in the code page again.
-  const TextScreen& converting = shots.rbegin()->second.screen;
+  const TextScreen& converting = shots.back();
   EXPECT_TEXT(converting, 7, 10, "converting caf\x82.txt data from Family Roots format to");
   EXPECT_TEXT(converting, 9, 10,
               "NAMCODE readable list as " + shownName(dir.file("liste_\xc3\xa9_\xc3\xbc.nmf")));
