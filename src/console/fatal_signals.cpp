@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <csignal>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstring>
 
 namespace trevanox {
@@ -16,6 +16,8 @@ namespace trevanox {
 namespace {
 
 constexpr std::array<int, 4> kFatalSignals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+// What a crash raises, or another program sends as if one had happened.
+constexpr std::array<int, 5> kCrashSignals = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
 constexpr std::array<int, 2> kWriteSignals = {SIGPIPE, SIGXFSZ};
 
 // A signal handler gets no context, so what it needs is static: plain
@@ -41,6 +43,7 @@ struct UnfinishedFile {
 struct Dispositions {
   bool fatalInstalled = false;
   std::array<struct sigaction, kFatalSignals.size()> fatal{};
+  std::array<struct sigaction, kCrashSignals.size()> crash{};
   bool writeIgnored = false;
   std::array<struct sigaction, kWriteSignals.size()> write{};
 };
@@ -48,6 +51,10 @@ struct Dispositions {
 TerminalRestore gTerminal;
 UnfinishedFile gUnfinished;
 Dispositions gPrevious;
+
+// A crash may come from a stack that has run out, so its handler runs on
+// a stack of its own.
+alignas(16) char gCrashStack[64 * 1024];
 
 void writeAll(int fd, const char* data, std::size_t length) {
   while (length > 0) {
@@ -63,7 +70,7 @@ void writeAll(int fd, const char* data, std::size_t length) {
   }
 }
 
-extern "C" void onFatalSignal(int signalNumber) {
+void cleanUp() {
   if (gUnfinished.armed) {
     ::unlink(gUnfinished.path);
   }
@@ -76,7 +83,49 @@ extern "C" void onFatalSignal(int signalNumber) {
     // TCSANOW: a terminal whose output is stuck must not keep us here.
     ::tcsetattr(t.inputFd, TCSANOW, &t.saved);
   }
+}
+
+extern "C" void onFatalSignal(int signalNumber) {
+  cleanUp();
   ::_exit(128 + signalNumber);
+}
+
+// The handler was reset to the default action on entry (SA_RESETHAND): the
+// signal raised again ends the program as the crash would have, with its
+// core dump and status, once the handler returns and unblocks it. A fault
+// that is real happens again on return, now with the default action too.
+extern "C" void onCrashSignal(int signalNumber) {
+  cleanUp();
+  ::raise(signalNumber);
+}
+
+void useCrashStack() {
+  stack_t current{};
+  if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) != 0) {
+    stack_t own{};
+    own.ss_sp = gCrashStack;
+    own.ss_size = sizeof gCrashStack;
+    sigaltstack(&own, nullptr);
+  }
+}
+
+template <std::size_t N>
+void install(const std::array<int, N>& signals, std::array<struct sigaction, N>& previous,
+             const struct sigaction& action) {
+  for (std::size_t i = 0; i < N; ++i) {
+    sigaction(signals[i], nullptr, &previous[i]);
+    // A signal the program was started with ignored stays ignored.
+    if (previous[i].sa_handler != SIG_IGN) {
+      sigaction(signals[i], &action, nullptr);
+    }
+  }
+}
+
+template <std::size_t N>
+void putBack(const std::array<int, N>& signals, const std::array<struct sigaction, N>& previous) {
+  for (std::size_t i = 0; i < N; ++i) {
+    sigaction(signals[i], &previous[i], nullptr);
+  }
 }
 
 void copyInto(char* to, std::size_t room, std::size_t& length, std::string_view text) {
@@ -93,12 +142,14 @@ void installFatalSignalHandlers() {
   struct sigaction action {};
   action.sa_handler = onFatalSignal;
   sigfillset(&action.sa_mask);
-  for (std::size_t i = 0; i < kFatalSignals.size(); ++i) {
-    sigaction(kFatalSignals[i], nullptr, &gPrevious.fatal[i]);
-    if (gPrevious.fatal[i].sa_handler != SIG_IGN) {
-      sigaction(kFatalSignals[i], &action, nullptr);
-    }
-  }
+  install(kFatalSignals, gPrevious.fatal, action);
+
+  useCrashStack();
+  struct sigaction crash {};
+  crash.sa_handler = onCrashSignal;
+  crash.sa_flags = SA_RESETHAND | SA_ONSTACK;
+  sigfillset(&crash.sa_mask);
+  install(kCrashSignals, gPrevious.crash, crash);
   gPrevious.fatalInstalled = true;
 }
 
@@ -168,15 +219,12 @@ void restoreInheritedSignals() {
   clearUnfinishedFile();
   clearTerminalRestore();
   if (gPrevious.fatalInstalled) {
-    for (std::size_t i = 0; i < kFatalSignals.size(); ++i) {
-      sigaction(kFatalSignals[i], &gPrevious.fatal[i], nullptr);
-    }
+    putBack(kFatalSignals, gPrevious.fatal);
+    putBack(kCrashSignals, gPrevious.crash);
     gPrevious.fatalInstalled = false;
   }
   if (gPrevious.writeIgnored) {
-    for (std::size_t i = 0; i < kWriteSignals.size(); ++i) {
-      sigaction(kWriteSignals[i], &gPrevious.write[i], nullptr);
-    }
+    putBack(kWriteSignals, gPrevious.write);
     gPrevious.writeIgnored = false;
   }
 }

@@ -10,9 +10,12 @@ namespace trevanox {
 // What a fatal signal (SIGTERM, SIGHUP, SIGINT, SIGQUIT) does before the
 // program ends with 128 + its number: it removes the list's unfinished
 // file, if one is registered, and gives the terminal back, if one is
-// registered. Either registration installs the handlers, once; a signal
-// the program was started with ignored (nohup, a background job) stays
-// ignored. Both work with nothing registered, as on the command line.
+// registered. A crash signal (SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL)
+// does the same, then is raised again with its default action, so that the
+// core dump and the status of the crash still come. Either registration
+// installs the handlers, once; a signal the program was started with
+// ignored (nohup, a background job) stays ignored. Both work with nothing
+// registered, as on the command line.
 void installFatalSignalHandlers();
 
 // What the handler writes to give the terminal back: the terminfo reset

@@ -23,8 +23,8 @@ class TerminalLost : public std::runtime_error {
 
 // The only code that talks to ncursesw. Construction takes over the
 // terminal (raw keys, no echo, colours); destruction gives it back as the
-// shell had it. SIGTERM, SIGHUP, SIGINT and SIGQUIT also give it back
-// before the program ends with 128 + the signal's number.
+// shell had it. A fatal or crash signal gives it back as well before the
+// program ends (see fatal_signals.hpp).
 class Terminal : public KeySource {
  public:
   Terminal();  // throws TerminalUnavailable

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -38,6 +40,38 @@ TEST(FatalSignalsTest, ASignalRemovesTheUnfinishedFileAndEndsWith128PlusItsNumbe
     });
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 128 + signalNumber);
+    EXPECT_FALSE(std::filesystem::exists(file));
+  }
+}
+
+// A crash, real or sent from outside, cleans up the same way and then ends
+// the program as the crash itself would: killed by that signal.
+TEST(FatalSignalsTest, ACrashRemovesTheUnfinishedFileAndEndsByItsOwnSignal) {
+  struct Case {
+    const char* name;
+    int signal;
+    void (*crash)(int signalNumber);
+  };
+  const Case cases[] = {
+      {"SIGSEGV sent", SIGSEGV, [](int n) { ::raise(n); }},
+      {"SIGBUS sent", SIGBUS, [](int n) { ::raise(n); }},
+      {"SIGFPE sent", SIGFPE, [](int n) { ::raise(n); }},
+      {"abort()", SIGABRT, [](int) { std::abort(); }},
+      {"an illegal instruction", SIGILL, [](int) { __builtin_trap(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempDir dir;
+    const std::string file = dir.write("NAMCODE.NMF.trevanox-abcdef.tmp", "A\r\n");
+    const int status = inChild([&] {
+      struct rlimit noCore {};
+      ::setrlimit(RLIMIT_CORE, &noCore);
+      registerUnfinishedFile(file);
+      c.crash(c.signal);
+      ::_exit(3);  // the crash did not end the child
+    });
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), c.signal);
     EXPECT_FALSE(std::filesystem::exists(file));
   }
 }

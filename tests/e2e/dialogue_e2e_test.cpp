@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -305,27 +306,63 @@ TEST_F(DialogueTest, TerminalIsGivenBackAsTheShellHadIt) {
   }
 }
 
-TEST_F(DialogueTest, SigtermAtAPromptGivesTheTerminalBack) {
-  const std::string run =
-      "sh -c " + shellQuote("echo $$ >trevanox.pid; exec " + shellQuote(TREVANOX_BINARY));
-  auto session = start(givenBackCheck(run));
+struct SignalCase {
+  const char* name;
+  int signal;
+  bool atMenu;  // at the format menu, the cursor hidden; else in the title's field, inserting
+  std::map<std::string, std::string> environment;
+};
+
+void PrintTo(const SignalCase& c, std::ostream* out) { *out << c.name; }
+
+class SignalTest : public DialogueTest, public ::testing::WithParamInterface<SignalCase> {};
+
+// A signal from outside, whether one that asks the program to end or one
+// that a crash would raise: the terminal comes back as the shell had it and
+// the shell sees the status a signal gives.
+TEST_P(SignalTest, AtAPromptGivesTheTerminalBack) {
+  const SignalCase& c = GetParam();
+  // No core file left in the test's directory by the crash signals.
+  const std::string run = "ulimit -c 0; sh -c " +
+                          shellQuote("echo $$ >trevanox.pid; exec " + shellQuote(TREVANOX_BINARY));
+  auto session = start(givenBackCheck(run), c.environment);
   ASSERT_TRUE(titleShown(*session));
-  session->sendKeys("abc");
-  session->sendKey("IC");
-  ASSERT_TRUE(session->waitForTextAt("abc", kFieldRow, kFieldColumn));
+  if (c.atMenu) {
+    session->sendKeys("x");
+    session->sendKey("Enter");
+    ASSERT_TRUE(session->waitForTextAt(kListQuestion, 5, 15));
+    session->sendKey("Enter");
+    ASSERT_TRUE(session->waitForTextAt(kMenuTitle, 5, 10));
+    ASSERT_FALSE(session->cursor().visible);
+  } else {
+    session->sendKeys("abc");
+    session->sendKey("IC");
+    ASSERT_TRUE(session->waitForTextAt("abc", kFieldRow, kFieldColumn));
+  }
 
   std::ifstream pidFile(dir_ / "trevanox.pid");
   pid_t pid = 0;
   ASSERT_TRUE(pidFile >> pid);
-  ASSERT_EQ(::kill(pid, SIGTERM), 0);
+  ASSERT_EQ(::kill(pid, c.signal), 0);
 
   ASSERT_TRUE(session->waitForText("TTY-SAME"));
-  EXPECT_TRUE(session->waitForText("rc=143"));
+  EXPECT_TRUE(session->waitForText("rc=" + std::to_string(128 + c.signal)));
   EXPECT_TRUE(session->cursor().visible);
   for (const auto& line : session->capture()) {
     EXPECT_EQ(line.find(kTitle), std::string::npos) << "the program's screen is still up";
+    EXPECT_EQ(line.find(kMenuTitle), std::string::npos) << "the program's screen is still up";
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, SignalTest,
+    ::testing::Values(
+        SignalCase{"Sigterm", SIGTERM, false, {}}, SignalCase{"Sigabrt", SIGABRT, true, {}},
+        SignalCase{"Sigsegv", SIGSEGV, true, {}}, SignalCase{"Sigbus", SIGBUS, true, {}},
+        SignalCase{"Sigfpe", SIGFPE, false, {}}, SignalCase{"Sigill", SIGILL, false, {}},
+        SignalCase{"SigsegvUnderXterm", SIGSEGV, true, {{"TERM", "xterm-256color"}}},
+        SignalCase{"SigabrtInTheCLocale", SIGABRT, false, {{"LANG", "C"}}}),
+    [](const ::testing::TestParamInfo<SignalCase>& info) { return info.param.name; });
 
 struct SameFileCase {
   const char* name;
