@@ -68,7 +68,7 @@ inline constexpr int kCorrectingLabelColumn = 15;
 inline constexpr int kCorrectingFieldColumn = 28;
 
 // What ends a run in place of the completion prompt: a message and the key
-// to end, over whatever the correction dialog left.
+// to end, over whatever the correction dialog left (rows wiped to their end).
 inline constexpr int kMessageRow = 11;
 inline constexpr int kPressAnyKeyRow = 13;
 inline constexpr int kMessageFirstWipedRow = kMessageRow;

@@ -125,12 +125,13 @@ RunDriver::Next RunDriver::dialogue() {
 
 void RunDriver::convert() {
   screen_.clearScreen();
-  screen_.setColor(23, 0);
-  screen_.printAt("Standby...", 5, 12);
-  screen_.setColor(7, 0);
-  printWithName(7, 10, "converting ", run_.inputName,
+  layout::setColor(screen_, layout::kBlinking);
+  screen_.printAt("Standby...", layout::kStandbyRow, layout::kStandbyColumn);
+  layout::setColor(screen_, layout::kNormal);
+  printWithName(layout::kConvertingRow, layout::kTextColumn, "converting ", run_.inputName,
                 " data from " + run_.formatName + " format to");
-  printWithName(9, 10, "NAMCODE readable list as ", run_.outputName, "");
+  printWithName(layout::kListNameRow, layout::kTextColumn, "NAMCODE readable list as ",
+                run_.outputName, "");
   keys_.refresh();
 
   CorrectionDialog dialog(screen_, keys_);
@@ -144,12 +145,12 @@ void RunDriver::convert() {
 
 void RunDriver::showEnd(std::string_view before, std::string_view name, std::string_view after) {
   // Whatever the correction dialog left below the conversion lines goes.
-  const std::string blank(TextScreen::kColumns - 9, ' ');
-  for (int row = 11; row <= 18; ++row) {
-    screen_.printAt(blank, row, 10);
+  const std::string blank(TextScreen::kColumns - layout::kTextColumn + 1, ' ');
+  for (int row = layout::kMessageFirstWipedRow; row <= layout::kMessageLastWipedRow; ++row) {
+    screen_.printAt(blank, row, layout::kTextColumn);
   }
-  printWithName(11, 10, before, name, after);
-  screen_.printAt("Press any key to end.", 13, 10);
+  printWithName(layout::kMessageRow, layout::kTextColumn, before, name, after);
+  screen_.printAt("Press any key to end.", layout::kPressAnyKeyRow, layout::kTextColumn);
   waitKey();
 }
 
