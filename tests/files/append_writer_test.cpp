@@ -15,14 +15,14 @@
 #include <string>
 #include <vector>
 
-#include "support/fake_file_api.hpp"
+#include "support/fault_injecting_file_api.hpp"
 #include "support/temp_dir.hpp"
 
 namespace trevanox {
 namespace {
 
-using trevanox::testing::FakeFileApi;
-using Step = FakeFileApi::Step;
+using trevanox::testing::FaultInjectingFileApi;
+using Step = FaultInjectingFileApi::Step;
 
 const std::string kCrLf = "\r\n";
 
@@ -140,7 +140,7 @@ TEST_F(AppendWriterTest, WritesInBlocks) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    FakeFileApi files;
+    FaultInjectingFileApi files;
     RunError errors;
     AppendWriter writer(errors, files);
     std::string expected;
@@ -163,7 +163,7 @@ TEST_F(AppendWriterTest, WritesInBlocks) {
 // A block never ends between a name and its line end, so a list cut short
 // (a signal, a full disk) still holds whole lines only.
 TEST_F(AppendWriterTest, ANameAndItsLineEndGoOutInOneBlock) {
-  FakeFileApi files;
+  FaultInjectingFileApi files;
   RunError errors;
   AppendWriter writer(errors, files);
   std::string expected;
@@ -187,8 +187,8 @@ TEST_F(AppendWriterTest, ANameAndItsLineEndGoOutInOneBlock) {
 TEST_F(AppendWriterTest, TextsReadPastTheirEndGiveTheSameFileAndBlocks) {
   const std::string source = textOf(200, 'a');
   const std::string otherList = dir_.file("OTHER.NMF");
-  FakeFileApi padded;
-  FakeFileApi plain;
+  FaultInjectingFileApi padded;
+  FaultInjectingFileApi plain;
   RunError errors;
   {
     AppendWriter paddedWriter(errors, padded);
@@ -209,7 +209,7 @@ TEST_F(AppendWriterTest, TextsReadPastTheirEndGiveTheSameFileAndBlocks) {
 }
 
 TEST_F(AppendWriterTest, InterruptedAndShortWritesAreRetried) {
-  FakeFileApi files;
+  FaultInjectingFileApi files;
   files.writeSteps = {
       Step::fail(EINTR), Step::shorten(1),   Step::shorten(2), Step::pass(),  // "AB\r\n"
       Step::fail(EINTR), Step::shorten(100), Step::shorten(1), Step::pass(),  // the long text
@@ -240,7 +240,7 @@ TEST_F(AppendWriterTest, FailedWriteIsRecordedAndLaterTextsDropped) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    FakeFileApi files;
+    FaultInjectingFileApi files;
     files.writeSteps = {c.step};
     files.closeError = EBADF;  // a later failure does not replace the first
     RunError errors;
@@ -279,7 +279,7 @@ TEST_F(AppendWriterTest, FullDeviceIsReported) {
 
 TEST_F(AppendWriterTest, RefusedCreateIsRecordedAndEndsTheList) {
   const std::string badPath = pathOf("no-such-dir/NAMCODE.NMF");
-  FakeFileApi files;
+  FaultInjectingFileApi files;
   RunError errors;
   AppendWriter writer(errors, files);
   writer.appendText(badPath, "A", kCrLf);
@@ -304,7 +304,7 @@ TEST_F(AppendWriterTest, ReadOnlyFileIsNotWritten) {
   }
   dir_.write("NAMCODE.NMF", "keep");
   ASSERT_EQ(::chmod(list_.c_str(), 0444), 0) << std::strerror(errno);
-  FakeFileApi files;
+  FaultInjectingFileApi files;
   RunError errors;
   AppendWriter writer(errors, files);
   writer.appendText(list_, "A", kCrLf);
@@ -317,7 +317,7 @@ TEST_F(AppendWriterTest, ReadOnlyFileIsNotWritten) {
 }
 
 TEST_F(AppendWriterTest, FinishWithNothingOpenIsQuiet) {
-  FakeFileApi files;
+  FaultInjectingFileApi files;
   RunError errors;
   AppendWriter writer(errors, files);
   writer.appendText("", "", "");
@@ -327,7 +327,7 @@ TEST_F(AppendWriterTest, FinishWithNothingOpenIsQuiet) {
 }
 
 TEST_F(AppendWriterTest, FailedCloseIsRecorded) {
-  FakeFileApi files;
+  FaultInjectingFileApi files;
   files.closeError = EIO;
   RunError errors;
   AppendWriter writer(errors, files);
@@ -368,19 +368,20 @@ TEST_F(AppendWriterTest, TheListIsReplacedWholeOnlyAtTheFinish) {
 TEST_F(AppendWriterTest, AnyFailureOfTheRunKeepsTheOldList) {
   struct Case {
     const char* name;
-    std::function<void(FakeFileApi&)> script;
+    std::function<void(FaultInjectingFileApi&)> script;
     std::function<void(RunError&)> before;  // a failure elsewhere in the run
     int error;
   };
   const Case cases[] = {
-      {"write", [](FakeFileApi& f) { f.writeSteps = {Step::fail(ENOSPC)}; }, nullptr, ENOSPC},
+      {"write", [](FaultInjectingFileApi& f) { f.writeSteps = {Step::fail(ENOSPC)}; }, nullptr,
+       ENOSPC},
       {"size limit",
-       [](FakeFileApi& f) {
+       [](FaultInjectingFileApi& f) {
          f.writeSteps = {Step::pass(), Step::fail(EFBIG)};
        },
        nullptr, EFBIG},
-      {"close", [](FakeFileApi& f) { f.closeError = EIO; }, nullptr, EIO},
-      {"rename", [](FakeFileApi& f) { f.renameError = EXDEV; }, nullptr, EXDEV},
+      {"close", [](FaultInjectingFileApi& f) { f.closeError = EIO; }, nullptr, EIO},
+      {"rename", [](FaultInjectingFileApi& f) { f.renameError = EXDEV; }, nullptr, EXDEV},
       {"report", nullptr,
        [](RunError& e) { e.record(RunError::Action::Read, "r.txt", RunError::Reason::Changed); },
        ESTALE},
@@ -388,7 +389,7 @@ TEST_F(AppendWriterTest, AnyFailureOfTheRunKeepsTheOldList) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     dir_.write("NAMCODE.NMF", "OLD\r\n");
-    FakeFileApi files;
+    FaultInjectingFileApi files;
     if (c.script) {
       c.script(files);
     }
@@ -411,7 +412,7 @@ TEST_F(AppendWriterTest, AnyFailureOfTheRunKeepsTheOldList) {
 
 TEST_F(AppendWriterTest, AnUnfinishedListIsRemovedWhenTheWriterGoes) {
   dir_.write("NAMCODE.NMF", "OLD\r\n");
-  FakeFileApi files;
+  FaultInjectingFileApi files;
   RunError errors;
   {
     AppendWriter writer(errors, files);

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "support/fake_file_api.hpp"
+#include "support/fault_injecting_file_api.hpp"
 #include "support/temp_dir.hpp"
 
 namespace trevanox {
 namespace {
 
-using trevanox::testing::FakeFileApi;
+using trevanox::testing::FaultInjectingFileApi;
 
 const std::string kCrLf = "\r\n";
 const std::string kCtrlZ = "\x1a";
@@ -202,7 +202,7 @@ TEST_F(LineReaderTest, LinesCrossChunkBoundariesWhole) {
 TEST_F(LineReaderTest, ShortReadsGiveTheSameLines) {
   for (std::size_t limit : {1u, 3u, 4095u}) {
     SCOPED_TRACE("reads of at most " + std::to_string(limit) + " bytes");
-    FakeFileApi files;
+    FaultInjectingFileApi files;
     files.readLimit = limit;
     for (const LineCase& c : shortCases()) {
       runCase(c, files);
@@ -221,7 +221,7 @@ TEST_F(LineReaderTest, ReadsInWholeChunks) {
     bytes += text + kCrLf;
   }
   const std::string path = writeFile("report.txt", bytes);
-  FakeFileApi files;
+  FaultInjectingFileApi files;
   RunError errors;
   LineReader reader(errors, files);
   ReadStatus status = 0;
@@ -240,7 +240,7 @@ TEST_F(LineReaderTest, ReadsInWholeChunks) {
 
 TEST_F(LineReaderTest, MissingFileIsRecordedAndTriedAgain) {
   const std::string path = pathOf("missing.txt");
-  FakeFileApi files;
+  FaultInjectingFileApi files;
   RunError errors;
   LineReader reader(errors, files);
   ReadStatus status = 0;
@@ -279,7 +279,7 @@ TEST_F(LineReaderTest, DirectoryIsRefused) {
 
 TEST_F(LineReaderTest, EmptyNameClosesAndTheNextCallStartsOver) {
   const std::string path = writeFile("report.txt", "A\r\nB\r\n");
-  FakeFileApi files;
+  FaultInjectingFileApi files;
   RunError errors;
   ReadStatus status = 0;
   std::string line;
@@ -308,7 +308,7 @@ TEST_F(LineReaderTest, EmptyNameClosesAndTheNextCallStartsOver) {
 TEST_F(LineReaderTest, AnotherNameStillReadsTheOpenFile) {
   const std::string path = writeFile("report.txt", "A\r\nB\r\n");
   const std::string other = writeFile("other.txt", "X\r\n");
-  FakeFileApi files;
+  FaultInjectingFileApi files;
   RunError errors;
   LineReader reader(errors, files);
   ReadStatus status = 0;
@@ -348,9 +348,10 @@ TEST_F(LineReaderTest, LongFileNameIsUsedWhole) {
 
 TEST_F(LineReaderTest, InterruptedReadsAreRetried) {
   const std::string path = writeFile("report.txt", std::string(5000, 'x') + "\r\nB");
-  FakeFileApi files;
-  files.readSteps = {FakeFileApi::Step::fail(EINTR), FakeFileApi::Step::pass(),
-                     FakeFileApi::Step::fail(EINTR), FakeFileApi::Step::fail(EINTR)};
+  FaultInjectingFileApi files;
+  files.readSteps = {FaultInjectingFileApi::Step::fail(EINTR), FaultInjectingFileApi::Step::pass(),
+                     FaultInjectingFileApi::Step::fail(EINTR),
+                     FaultInjectingFileApi::Step::fail(EINTR)};
   RunError errors;
   LineReader reader(errors, files);
   ReadStatus status = 0;
@@ -377,11 +378,11 @@ TEST_F(LineReaderTest, FailedReadEndsTheFile) {
   };
   for (const Failure& f : failures) {
     SCOPED_TRACE("read " + std::to_string(f.atRead) + " fails");
-    FakeFileApi files;
+    FaultInjectingFileApi files;
     for (int i = 1; i < f.atRead; ++i) {
-      files.readSteps.push_back(FakeFileApi::Step::pass());
+      files.readSteps.push_back(FaultInjectingFileApi::Step::pass());
     }
-    files.readSteps.push_back(FakeFileApi::Step::fail(EIO));
+    files.readSteps.push_back(FaultInjectingFileApi::Step::fail(EIO));
     RunError errors;
     LineReader reader(errors, files);
     ReadStatus status = 0;

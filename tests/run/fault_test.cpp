@@ -32,14 +32,14 @@
 #include "files/line_reader.hpp"
 #include "files/run_error.hpp"
 #include "run/conversion.hpp"
-#include "support/fake_file_api.hpp"
+#include "support/fault_injecting_file_api.hpp"
 #include "support/temp_dir.hpp"
 
 namespace trevanox {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::FakeFileApi;
+using testing::FaultInjectingFileApi;
 using testing::readFile;
 using testing::TempDir;
 
@@ -141,9 +141,9 @@ struct FaultCase {
   const char* name;
   std::function<Files(const TempDir&)> prepare;
   ReportLayout format = ReportLayout::FamilyRoots;
-  bool unprivileged = false;                           // run as nobody when the tests run as root
-  std::function<void(FakeFileApi&)> script = nullptr;  // failures the file calls meet
-  std::function<void()> inChild = nullptr;             // limits set in the child alone
+  bool unprivileged = false;  // run as nobody when the tests run as root
+  std::function<void(FaultInjectingFileApi&)> script = nullptr;  // failures the file calls meet
+  std::function<void()> inChild = nullptr;                       // limits set in the child alone
   std::chrono::milliseconds limit = 60s;
   // The expected message, from the files; empty for a clean conversion.
   std::function<std::string(const Files&)> message;
@@ -402,9 +402,9 @@ std::vector<FaultCase> faultCases() {
              return withOldList(dir, dir.write("report.txt", numberedReport(3000)));
            },
        .script =
-           [](FakeFileApi& files) {
-             files.readSteps.assign(9, FakeFileApi::Step::pass());
-             files.readSteps.push_back(FakeFileApi::Step::fail(EIO));
+           [](FaultInjectingFileApi& files) {
+             files.readSteps.assign(9, FaultInjectingFileApi::Step::pass());
+             files.readSteps.push_back(FaultInjectingFileApi::Step::fail(EIO));
            },
        .message = [](const Files& f) { return cannot("read", f.report, "Input/output error"); },
        .checkList = listUnchanged},
@@ -414,8 +414,9 @@ std::vector<FaultCase> faultCases() {
              return withOldList(dir, dir.write("report.txt", numberedReport(3000)));
            },
        .script =
-           [](FakeFileApi& files) {
-             files.writeSteps = {FakeFileApi::Step::pass(), FakeFileApi::Step::fail(ENOSPC)};
+           [](FaultInjectingFileApi& files) {
+             files.writeSteps = {FaultInjectingFileApi::Step::pass(),
+                                 FaultInjectingFileApi::Step::fail(ENOSPC)};
            },
        .message = [](const Files& f) { return cannot("write", f.list, "No space left on device"); },
        .checkList = listUnchanged},
@@ -569,7 +570,7 @@ TEST_P(FaultTest, EndsWithAClearMessageAndLosesNothing) {
           ? readFile(files.report)
           : std::string();
 
-  FakeFileApi api;
+  FaultInjectingFileApi api;
   if (c.script) {
     c.script(api);
   }
@@ -721,8 +722,8 @@ TEST(CorrectionStopFaultTest, AFailedWriteEndsTheConversionAtOnce) {
   TempDir dir;
   const std::string report = flaggedReport(3000);
   const Files f = withOldList(dir, dir.write("report.txt", report));
-  FakeFileApi files;
-  files.writeSteps = {FakeFileApi::Step::fail(ENOSPC)};
+  FaultInjectingFileApi files;
+  files.writeSteps = {FaultInjectingFileApi::Step::fail(ENOSPC)};
   ActingCorrector corrector;
   RunError errors;
   convertReport({f.report, f.list, ReportLayout::FamilyRoots, true}, errors, files, &corrector);

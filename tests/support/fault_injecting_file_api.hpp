@@ -14,7 +14,7 @@ namespace trevanox::testing {
 // A FileApi that passes every call to the real system, counts the calls and
 // lets a test script what the next reads or writes do: fail with an error
 // number, or move fewer bytes than asked.
-class FakeFileApi : public FileApi {
+class FaultInjectingFileApi : public FileApi {
  public:
   struct Step {
     int error = 0;  // non-zero: the call fails with this errno, nothing moves

@@ -1,11 +1,11 @@
-#include "support/fake_file_api.hpp"
+#include "support/fault_injecting_file_api.hpp"
 
 #include <algorithm>
 #include <cerrno>
 
 namespace trevanox::testing {
 
-FakeFileApi::Step FakeFileApi::next(std::deque<Step>& steps) {
+FaultInjectingFileApi::Step FaultInjectingFileApi::next(std::deque<Step>& steps) {
   if (steps.empty()) {
     return Step::pass();
   }
@@ -14,12 +14,12 @@ FakeFileApi::Step FakeFileApi::next(std::deque<Step>& steps) {
   return step;
 }
 
-int FakeFileApi::open(const char* path, int flags, mode_t mode) {
+int FaultInjectingFileApi::open(const char* path, int flags, mode_t mode) {
   ++openCalls;
   return posixFileApi().open(path, flags, mode);
 }
 
-ssize_t FakeFileApi::read(int fd, void* buffer, std::size_t count) {
+ssize_t FaultInjectingFileApi::read(int fd, void* buffer, std::size_t count) {
   readRequests.push_back(count);
   const Step step = next(readSteps);
   if (step.error != 0) {
@@ -29,7 +29,7 @@ ssize_t FakeFileApi::read(int fd, void* buffer, std::size_t count) {
   return posixFileApi().read(fd, buffer, std::min({count, step.limit, readLimit}));
 }
 
-ssize_t FakeFileApi::write(int fd, const void* buffer, std::size_t count) {
+ssize_t FaultInjectingFileApi::write(int fd, const void* buffer, std::size_t count) {
   writeRequests.push_back(count);
   const Step step = next(writeSteps);
   if (step.error != 0) {
@@ -39,7 +39,7 @@ ssize_t FakeFileApi::write(int fd, const void* buffer, std::size_t count) {
   return posixFileApi().write(fd, buffer, std::min(count, step.limit));
 }
 
-int FakeFileApi::close(int fd) {
+int FaultInjectingFileApi::close(int fd) {
   ++closeCalls;
   const int result = posixFileApi().close(fd);
   if (closeError != 0) {
@@ -49,9 +49,11 @@ int FakeFileApi::close(int fd) {
   return result;
 }
 
-int FakeFileApi::fstat(int fd, struct stat* info) { return posixFileApi().fstat(fd, info); }
+int FaultInjectingFileApi::fstat(int fd, struct stat* info) {
+  return posixFileApi().fstat(fd, info);
+}
 
-int FakeFileApi::fcntl(int fd, int command, int argument) {
+int FaultInjectingFileApi::fcntl(int fd, int command, int argument) {
   return posixFileApi().fcntl(fd, command, argument);
 }
 
@@ -59,13 +61,13 @@ int FakeFileApi::fcntl(int fd, int command, int argument) {
 
 namespace trevanox::testing {
 
-int FakeFileApi::fchmod(int fd, mode_t mode) { return posixFileApi().fchmod(fd, mode); }
+int FaultInjectingFileApi::fchmod(int fd, mode_t mode) { return posixFileApi().fchmod(fd, mode); }
 
-int FakeFileApi::fchown(int fd, uid_t owner, gid_t group) {
+int FaultInjectingFileApi::fchown(int fd, uid_t owner, gid_t group) {
   return posixFileApi().fchown(fd, owner, group);
 }
 
-int FakeFileApi::rename(const char* from, const char* to) {
+int FaultInjectingFileApi::rename(const char* from, const char* to) {
   if (renameError != 0) {
     errno = renameError;
     return -1;
@@ -73,6 +75,6 @@ int FakeFileApi::rename(const char* from, const char* to) {
   return posixFileApi().rename(from, to);
 }
 
-int FakeFileApi::unlink(const char* path) { return posixFileApi().unlink(path); }
+int FaultInjectingFileApi::unlink(const char* path) { return posixFileApi().unlink(path); }
 
 }  // namespace trevanox::testing
