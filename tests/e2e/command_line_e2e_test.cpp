@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -121,6 +122,7 @@ class CommandLineE2eTest : public E2eTest {
     E2eTest::SetUp();
     writeFile("roots.txt", kRoots);
     writeFile("paf.txt", kPaf);
+    ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
   }
 };
 
@@ -218,6 +220,21 @@ TEST_F(CommandLineE2eTest, EachFormOfTheCommandLineDoesWhatItSays) {
        "",
        "trevanox: --flagged writes no list: leave out --output\n" + kTryHelp},
       // File failures and empty reports: status 1, no list.
+      {"a device as the report",
+       {"-f", "fr", "/dev/zero"},
+       1,
+       "",
+       "trevanox: /dev/zero: not a regular file\n"},
+      {"a FIFO list that no process reads",
+       {"-f", "fr", "-o", "fifo", "roots.txt"},
+       1,
+       "",
+       "trevanox: fifo: no process is reading it\n"},
+      {"a device as the report of --flagged",
+       {"-f", "fr", "--flagged", "/dev/zero"},
+       1,
+       "",
+       "trevanox: /dev/zero: not a regular file\n"},
       {"missing report",
        {"-f", "fr", "missing.txt"},
        1,
@@ -296,17 +313,10 @@ TEST_F(CommandLineE2eTest, AListThatIsTheReportIsRefusedAndTheReportKept) {
   EXPECT_EQ(readFile("NAMCODE.NMF"), kRoots);
 }
 
-TEST_F(CommandLineE2eTest, AReportThatIsADeviceGivesNoList) {
-  const Result r = runBinary({"-f", "fr", "/dev/null"}, dir_);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err.rfind("trevanox: /dev/null: ", 0), 0u) << r.err;
-  EXPECT_EQ(r.out, "");
-  EXPECT_FALSE(exists("NAMCODE.NMF"));
-}
-
 // In a terminal as a person types it, also in a small pane, with a TERM
 // that does not match tmux and with LANG=C: the command line never touches
-// the screen or the terminal's modes.
+// the screen or the terminal's modes, writes no list onto the terminal and
+// does not wait for a report typed at it.
 TEST_F(CommandLineE2eTest, InATerminalTheCommandLineLeavesTheScreenAlone) {
   struct Setup {
     int width;
@@ -317,22 +327,33 @@ TEST_F(CommandLineE2eTest, InATerminalTheCommandLineLeavesTheScreenAlone) {
       {80, 25, {}},
       {40, 10, {{"TERM", "xterm-256color"}, {"LANG", "C"}, {"LC_ALL", "C"}}},
   };
+  const std::string binary = shellQuote(TREVANOX_BINARY);
+  // Standard error and the statuses go to files: a small pane would scroll
+  // them away.
+  const std::string run = binary + " --version; " +                                     //
+                          binary + " -f fr roots.txt 2>>err; echo convert=$? >>rc; " +  //
+                          binary + " -f fr -o - roots.txt 2>>err; echo onto=$? >>rc; " + binary +
+                          " -f fr - 2>>err; echo from=$? >>rc";
   for (const Setup& setup : setups) {
     SessionOptions options;
     options.width = setup.width;
     options.height = setup.height;
     options.workingDirectory = dir_.string();
     options.environment = setup.environment;
-    TmuxSession session(givenBackCheck(shellQuote(TREVANOX_BINARY) + " --version; " +
-                                       shellQuote(TREVANOX_BINARY) + " -f fr roots.txt"),
-                        options);
+    TmuxSession session(givenBackCheck(run), options);
     ASSERT_TRUE(session.waitForText("TTY-SAME"));
     std::string screen;
     for (const std::string& row : session.capture()) screen += row + "\n";
     EXPECT_NE(screen.find("trevanox 1.02"), std::string::npos) << screen;
-    EXPECT_NE(screen.find("rc=0"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("ADAMS"), std::string::npos) << "the list went onto the screen";
+    EXPECT_EQ(readFile("rc"), "convert=0\nonto=1\nfrom=1\n");
+    EXPECT_EQ(readFile("err"),
+              "trevanox: standard output: is a terminal\n"
+              "trevanox: standard input: not a regular file\n");
     EXPECT_EQ(readFile("NAMCODE.NMF"), kRootsList);
-    std::filesystem::remove(dir_ / "NAMCODE.NMF");
+    for (const char* name : {"NAMCODE.NMF", "rc", "err"}) {
+      std::filesystem::remove(dir_ / name);
+    }
   }
 }
 
