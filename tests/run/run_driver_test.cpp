@@ -112,13 +112,17 @@ TEST_F(RunDriverTest, TitleScreenShowsItsTextsAndTheEmptyField) {
   EXPECT_EQ(screen.rowText(2), std::string(80, ' '));
 }
 
-TEST_F(RunDriverTest, DialogueChoicesFillTheRunVariables) {
+TEST_F(RunDriverTest, DialogueChoicesDecideWhatIsConvertedAndWhere) {
+  dir.write("paf.txt", "----\r\nVAN DYKE, Peter  1850\r\nJONES  1801\r\n\r\n");
   struct Case {
     std::string name;
     std::vector<KeyCode> keys;
-    std::string output;
-    std::string formatName;
-    bool editMode;
+    std::string converting;  // the conversion screen's two lines
+    std::string listLine;
+    std::string list;                      // the list file
+    std::optional<std::string> listBytes;  // nothing: no list written
+    std::vector<std::string> stops;        // the names correction stopped at
+    int exitStatus;
   };
   auto typed = [](std::string_view s) {
     std::vector<KeyCode> k(s.begin(), s.end());
@@ -130,12 +134,18 @@ TEST_F(RunDriverTest, DialogueChoicesFillTheRunVariables) {
     return all;
   };
   const std::vector<KeyCode> enter{keys::kEnter}, esc{keys::kEsc};
+  const std::string kFamilyRootsList = "SMITH\r\nVAN DYKE\r\nJONES\r\n";
   const std::vector<Case> cases = {
       // Esc in the name field accepts it; Esc at the save question takes the
-      // default. The Family Roots report read as PAF gives no names: the
-      // "No names found" screen takes one more key.
-      {"esc accepts", join({typed("report.txt"), esc, esc, {'2'}, {'y'}, {'x'}}), "NAMCODE.NMF",
-       "PAF", true},
+      // default.
+      {"esc accepts",
+       join({typed("paf.txt"), esc, esc, {'2'}, {'y'}, enter, {'n'}}),
+       "converting paf.txt data from PAF format to",
+       "NAMCODE readable list as NAMCODE.NMF",
+       "NAMCODE.NMF",
+       "VAN DYKE, Peter\r\nJONES\r\n",
+       {"VAN DYKE, Peter"},
+       0},
       {"n asks for a name",
        join({typed("report.txt"),
              enter,
@@ -146,24 +156,60 @@ TEST_F(RunDriverTest, DialogueChoicesFillTheRunVariables) {
              {'Y'},
              enter,
              {'n'}}),
-       "out.lst", "Family Roots", true},
+       "converting report.txt data from Family Roots format to",
+       "NAMCODE readable list as out.lst",
+       "out.lst",
+       kFamilyRootsList,
+       {"VAN DYKE"},
+       0},
+      // Enter at the edit question is a no.
       {"N asks too",
        join({typed("report.txt"), enter, {'N'}, typed("Out.Lst"), enter, {'1'}, enter, {'n'}}),
-       "Out.Lst", "Family Roots", false},
-      {"other format key", join({typed("report.txt"), enter, {'y'}, {'7'}, {'n'}, {'x'}}),
-       "NAMCODE.NMF", "", false},
+       "converting report.txt data from Family Roots format to",
+       "NAMCODE readable list as Out.Lst",
+       "Out.Lst",
+       kFamilyRootsList,
+       {},
+       0},
+      // A key off the menu reads nothing; the "No names found" screen takes
+      // one more key.
+      {"other format key",
+       join({typed("report.txt"), enter, {'y'}, {'7'}, {'y'}, {'x'}}),
+       "converting report.txt data from  format to",
+       "NAMCODE readable list as NAMCODE.NMF",
+       "NAMCODE.NMF",
+       std::nullopt,
+       {},
+       1},
   };
   for (const auto& c : cases) {
+    std::filesystem::remove(dir.file("NAMCODE.NMF"));
     ScriptedKeys script(c.keys);
     TextScreen s;
+    std::string converting, listLine;
+    std::vector<std::string> stops;
+    script.beforeKey = [&](std::size_t) {
+      if (s.textAt(5, 12, 10) == "Standby...") {
+        converting = s.textAt(7, 10, static_cast<int>(c.converting.size()) + 1);
+        listLine = s.textAt(9, 10, static_cast<int>(c.listLine.size()) + 1);
+      }
+      if (s.textAt(18, 15, 13) == "Correcting:  ") {
+        const std::string field = s.textAt(18, 28, 53);
+        stops.push_back(field.substr(0, field.find_last_not_of(' ') + 1));
+      }
+    };
     RunDriver driver(s, script);
     const RunOutcome outcome = driver.run();
-    EXPECT_EQ(driver.state().inputName, "report.txt") << c.name;
-    EXPECT_EQ(driver.state().outputName, c.output) << c.name;
-    EXPECT_EQ(driver.state().formatName, c.formatName) << c.name;
-    EXPECT_EQ(driver.state().editMode, c.editMode) << c.name;
-    const bool namesFound = c.formatName == "Family Roots";
-    EXPECT_EQ(outcome.exitStatus, namesFound ? 0 : 1) << c.name;
+    // Followed by a blank: nothing of the names is cut or left over.
+    EXPECT_EQ(converting, c.converting + " ") << c.name;
+    EXPECT_EQ(listLine, c.listLine + " ") << c.name;
+    EXPECT_EQ(stops, c.stops) << c.name;
+    if (c.listBytes) {
+      EXPECT_EQ(readFile(dir.file(c.list)), *c.listBytes) << c.name;
+    } else {
+      EXPECT_FALSE(fileExists(dir.file(c.list))) << c.name;
+    }
+    EXPECT_EQ(outcome.exitStatus, c.exitStatus) << c.name;
     EXPECT_EQ(script.remaining(), 0u) << c.name;
   }
 }
