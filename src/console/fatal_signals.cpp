@@ -209,9 +209,7 @@ void ignoreWriteSignals() {
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
-  for (std::size_t i = 0; i < kWriteSignals.size(); ++i) {
-    sigaction(kWriteSignals[i], &ignore, &gPrevious.write[i]);
-  }
+  install(kWriteSignals, gPrevious.write, ignore);
   gPrevious.writeIgnored = true;
 }
 
