@@ -61,6 +61,29 @@ class LineReader {
     return readLineSlow(fileName, status);
   }
 
+  // Hands take(line) the lines that readLine would give inline, one after
+  // another, while they lie whole in the current chunk and take returns
+  // true; a line for which it returns false is not taken, and the next
+  // readLine gives it. Keeps its place in locals for the whole chunk.
+  template <class Take>
+  void takeLines(std::string_view fileName, Take&& take) {
+    if (fileName.empty()) {
+      return;
+    }
+    const char* const buffer = buffer_.get();
+    const std::size_t end = fastEnd_;
+    std::size_t pos = scanPos_;
+    while (pos < end) {
+      const std::size_t lineEnd = lineEndAt(pos);
+      if (!(lineEnd + 1 < end || (lineEnd < end && buffer[lineEnd] == '\n')) ||
+          !take(std::string_view(buffer + pos, lineEnd - pos))) {
+        break;
+      }
+      pos = lineEnd + 1 + (buffer[lineEnd] == '\r' && buffer[lineEnd + 1] == '\n');
+    }
+    scanPos_ = pos;
+  }
+
   // The same, copied into the caller's string.
   void readLine(std::string_view fileName, ReadStatus& status, std::string& line) {
     line.assign(readLine(fileName, status));
@@ -86,13 +109,13 @@ class LineReader {
   Fill fillChunk();
   std::string_view readLineSlow(std::string_view fileName, ReadStatus& status);
 
-  // Position of the next CR or LF at or after scanPos_ (below
-  // chunkLength_), or chunkLength_.
-  std::size_t nextLineEnd() const {
-    std::size_t word = scanPos_ / 64;
-    std::uint64_t bits = lineEndBits_[word] >> (scanPos_ % 64);
+  // Position of the next CR or LF at or after pos (below chunkLength_), or
+  // chunkLength_.
+  std::size_t lineEndAt(std::size_t pos) const {
+    std::size_t word = pos / 64;
+    std::uint64_t bits = lineEndBits_[word] >> (pos % 64);
     if (bits != 0) {
-      return scanPos_ + static_cast<std::size_t>(std::countr_zero(bits));
+      return pos + static_cast<std::size_t>(std::countr_zero(bits));
     }
     // The bits past the chunk's end are 0 in the words that cover it.
     const std::size_t words = (chunkLength_ + 63) / 64;
@@ -103,6 +126,7 @@ class LineReader {
     }
     return chunkLength_;
   }
+  std::size_t nextLineEnd() const { return lineEndAt(scanPos_); }
   // Lets readLine take the inline way while the state allows it.
   void updateFastEnd() { fastEnd_ = fd_ >= 0 && !skipLf_ && !finalPieceDone_ ? chunkLength_ : 0; }
   std::string_view paddedCarry();

@@ -36,15 +36,23 @@ inline std::string_view familyRootsName(std::string_view line) {
 // it does (the preview of flagged names counts them on the way).
 template <class Lines, class Names>
 void readFamilyRoots(Lines& reader, std::string_view inputName, Names& batch) {
-  ReadStatus status = 0;
-  do {
-    const std::string_view line = reader.readLine(inputName, status);
+  const auto addNameOf = [&batch](std::string_view line) {
     // (An empty line may have no data at all; it is never read.)
     const std::size_t readable = line.size() + kLinePaddingOf<Lines>;
     const std::string_view name = familyRootsName(line, readable);
     if (!name.empty()) {
       batch.addName(name, readable - static_cast<std::size_t>(name.data() - line.data()));
     }
+    return true;
+  };
+  ReadStatus status = 0;
+  do {
+    // Every line of a chunk in one go where the reader can, then the one
+    // that ends the chunk or the report.
+    if constexpr (requires { reader.takeLines(inputName, addNameOf); }) {
+      reader.takeLines(inputName, addNameOf);
+    }
+    addNameOf(reader.readLine(inputName, status));
   } while (status != -1);
 }
 

@@ -43,7 +43,25 @@ void readPaf(Lines& reader, std::string_view inputName, Names& batch) {
   if (!skipToDashLine(reader, inputName, status)) {
     return;
   }
+  const auto addName = [&batch](std::string_view trimmed) {
+    // The line's padding lies behind its trimmed end too.
+    const std::size_t readable = trimmed.size() + kLinePaddingOf<Lines>;
+    batch.addName(pafName(trimmed, readable), readable);
+  };
+  // Takes a name line; leaves the end line and dash lines to the loop below.
+  const auto takeNameLine = [&addName](std::string_view line) {
+    const std::string_view trimmed = trimLeadingSpacesAndNuls(line);
+    if (trimmed.empty() || trimmed.front() == '-') {
+      return false;
+    }
+    addName(trimmed);
+    return true;
+  };
   do {
+    // The name lines of a chunk in one go where the reader can.
+    if constexpr (requires { reader.takeLines(inputName, takeNameLine); }) {
+      reader.takeLines(inputName, takeNameLine);
+    }
     const std::string_view trimmed = trimLeadingSpacesAndNuls(reader.readLine(inputName, status));
     if (trimmed.empty()) {
       break;  // the end line
@@ -53,9 +71,7 @@ void readPaf(Lines& reader, std::string_view inputName, Names& batch) {
         return;
       }
     } else {
-      // The line's padding lies behind its trimmed end too.
-      const std::size_t readable = trimmed.size() + kLinePaddingOf<Lines>;
-      batch.addName(pafName(trimmed, readable), readable);
+      addName(trimmed);
     }
   } while (status != -1);
 }
