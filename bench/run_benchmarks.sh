@@ -13,7 +13,8 @@
 # Environment: RUNS (timed rounds, default 15), WARMUP (default 3), NAMES
 # and BYTES (each report holds at least this many names and bytes, default
 # 1000000 and 40M), BIG_BYTES (size of the --big reports, default 1G),
-# TMPDIR (where reports go).
+# TMPDIR (where reports go), TREVANOX (a trevanox binary to time in place of
+# the build's, to compare builds).
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -25,7 +26,7 @@ for arg in "$@"; do
     --big) big=1 ;;
     --strict) strict=1 ;;
     -h | --help)
-      sed -n '2,16p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
+      sed -n '2,17p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
       exit 0
       ;;
     -*)
@@ -60,7 +61,7 @@ configure=(-S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DTREVANOX_BENC
 cmake "${configure[@]}" >/dev/null
 cmake --build "$build_dir" -j "$(nproc)" \
   --target trevanox trevanox-gen-report trevanox-floor trevanox-bench-runs >/dev/null
-convert=$build_dir/trevanox
+convert=${TREVANOX:-$build_dir/trevanox}
 generate=$build_dir/trevanox-gen-report
 floor=$build_dir/trevanox-floor
 alternate=$build_dir/trevanox-bench-runs

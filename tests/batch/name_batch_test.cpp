@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "batch/marker_table.hpp"
+#include "support/fake_file_api.hpp"
 #include "support/temp_dir.hpp"
 
 namespace trevanox {
@@ -154,6 +155,38 @@ TEST_F(NameBatchTest, WithoutEditModeNothingIsScreened) {
   batch.closeBatch();
   EXPECT_TRUE(corrector.seen.empty());
   EXPECT_EQ(list(), "SMITH JR\r\n");
+}
+
+// Out of edit mode names go straight to the writer; the list and its
+// blocks are those that batches of 1000 give when no name stops.
+TEST_F(NameBatchTest, OutOfEditModeTheListAndItsBlocksAreThoseOfTheBatches) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 2500; ++i) {
+    names.push_back(std::string(static_cast<std::size_t>(i % 45), 'a' + i % 26) +
+                    std::to_string(i));
+  }
+  const auto convert = [&](bool editMode, trevanox::testing::FakeFileApi& files) {
+    ListState list;
+    list.outputName = dir.file(editMode ? "BATCHED.NMF" : "DIRECT.NMF");
+    list.editMode = editMode;
+    AppendWriter listWriter(error, files);
+    RecordingCorrector keeper;  // no name holds a marker
+    NameBatch names_{list, listWriter, &keeper};
+    for (const std::string& name : names) {
+      names_.addName(name);
+    }
+    names_.closeBatch();
+    EXPECT_TRUE(list.outputWritten);
+    EXPECT_TRUE(keeper.seen.empty());
+    return readFile(list.outputName);
+  };
+  trevanox::testing::FakeFileApi batched;
+  trevanox::testing::FakeFileApi direct;
+  const std::string batchedList = convert(true, batched);
+  EXPECT_EQ(convert(false, direct), batchedList);
+  EXPECT_EQ(batchedList, listOf(names));
+  EXPECT_EQ(direct.writeRequests, batched.writeRequests);
+  EXPECT_FALSE(error.failed()) << error.message();
 }
 
 TEST_F(NameBatchTest, NoNamesCreateNoFileAndLeaveAnExistingOneUntouched) {
