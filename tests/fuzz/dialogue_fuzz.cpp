@@ -1,7 +1,8 @@
 // The whole dialogue under any keys, with files in memory: the report is
 // never opened for writing, no list is created unless a format was chosen,
-// the screen stays 80 columns with the cursor on it, and the run ends, either
-// by itself or by asking for more keys than there are.
+// the screen stays 80 columns (no field runs into the next row; the cursor
+// stays on the grid, and inside the field while one is edited), and the run
+// ends, either by itself or by asking for more keys than there are.
 //
 // Input: a FilePlan header, the report's length in 4-byte units, the
 // report, then one key per byte (see keyFor).
@@ -13,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "batch/screen_layout.hpp"
 #include "console/keys.hpp"
 #include "console/text_screen.hpp"
 #include "fuzz/fuzz_check.hpp"
@@ -90,17 +92,38 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   testing::ScriptedKeys keys(script);
   DialogueFiles files(report, plan);
   RunDriver driver(screen, keys, files);
+  // The grid is 80 columns by construction; what could break it is a field
+  // running past column 80 into the next row, or the cursor leaving it.
   const auto checkScreen = [&] {
     check(screen.rowCount() >= TextScreen::kMinRows, "the screen lost rows");
     for (int row = 1; row <= screen.rowCount(); ++row) {
-      check(screen.rowText(row).size() == TextScreen::kColumns, "a row is not 80 columns");
+      for (int column = 1; column <= TextScreen::kColumns; ++column) {
+        if (screen.cell(row, column).attribute != colors::kField) {
+          continue;
+        }
+        const bool nameField =
+            row == layout::kPromptRow && column >= layout::kFileNameColumn &&
+            column < layout::kFileNameColumn + static_cast<int>(layout::kFileNameWidth);
+        const bool correctionField =
+            row == layout::kCorrectingRow && column >= layout::kCorrectingFieldColumn;
+        check(nameField || correctionField, "a field ran out of its place");
+      }
     }
     const CursorState& cursor = screen.cursor();
     check(cursor.row >= 0 && cursor.row < screen.rowCount() && cursor.column >= 0 &&
               cursor.column < TextScreen::kColumns,
           "the cursor is off the screen");
   };
-  keys.beforeKey = [&](std::size_t) { checkScreen(); };
+  const auto checkCursorInField = [&] {
+    const CursorState& cursor = screen.cursor();
+    check(!cursor.visible ||
+              screen.cell(cursor.row + 1, cursor.column + 1).attribute == colors::kField,
+          "the cursor shows outside the field being edited");
+  };
+  keys.beforeKey = [&](std::size_t) {
+    checkScreen();
+    checkCursorInField();
+  };
 
   bool ended = false;
   RunOutcome outcome;
