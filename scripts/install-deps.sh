@@ -6,7 +6,7 @@ set -euo pipefail
 set_of=${1:-run}
 need=(cmake make g++ libncurses-dev)
 case "$set_of" in
-  test) need+=(libgtest-dev tmux groff-base man-db dpkg-dev file lintian) ;;
+  test) need+=(libgtest-dev tmux groff-base man-db dpkg-dev file lintian locales) ;;
   bench) need+=(time gawk) ;;
   fuzz) need+=(clang) ;;
 esac

@@ -180,6 +180,36 @@ INSTANTIATE_TEST_SUITE_P(
                       UndecodableCase{"EAcuteUnderUtf8", "C.UTF-8", "c3 a9", "\u00e9ab"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// In an 8-bit locale a byte is the character the locale says: Latin-1 é
+// typed into the report field opens the report whose name holds it.
+TEST_F(KeysTest, EightBitLocaleTypesEachByteAsItsCharacter) {
+  const std::string locales = (dir_ / "locales").string();
+  std::filesystem::create_directory(locales);
+  const ToolResult made =
+      runTool({"localedef", "-i", "en_US", "-f", "ISO-8859-1", locales + "/en_US.ISO-8859-1"});
+  if (made.status != 0) {
+    GTEST_SKIP() << "no Latin-1 locale can be made here: " << made.output;
+  }
+  writeFile("r\xe9sum\xe9.txt", kReport);
+  auto session = startProgram({{"LANG", "en_US.ISO-8859-1"}, {"LOCPATH", locales}});
+  session->sendKeys("r");
+  session->sendHexBytes("e9");
+  session->sendKeys("sum");
+  session->sendHexBytes("e9");
+  session->sendKeys(".txt");
+  session->sendKey("Enter");
+  ASSERT_TRUE(session->waitForTextAt(kListQuestion, 5, 15));
+  session->sendKey("Enter");
+  ASSERT_TRUE(session->waitForTextAt(kMenuTitle, 5, 10));
+  session->sendKeys("1");
+  ASSERT_TRUE(session->waitForTextAt(kEditQuestion, 5, 5));
+  session->sendKeys("n");
+  ASSERT_TRUE(session->waitForTextAt(kCompletion, 11, 15));
+  session->sendKeys("n");
+  EXPECT_EQ(session->waitForExit(), 0);
+  EXPECT_EQ(readFile("NAMCODE.NMF"), "ADAMS\r\nVAN DYKE\r\nJONES (?)\r\n");
+}
+
 TEST_F(KeysTest, StartedInASmallPaneShowsTheNoticeThenTheScreens) {
   SessionOptions options;
   options.width = 40;
