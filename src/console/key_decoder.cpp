@@ -45,11 +45,12 @@ std::optional<char32_t> decodeUtf8(std::string_view bytes) {
   return cp;
 }
 
-// Where the escape sequence at the start of `seq` ends.
+// Where the escape sequence at the start of `seq` ends. `length` counts
+// the sequence's bytes when it is complete, and the bytes before the one
+// that broke it when it is broken.
 struct Scan {
   enum Kind { Incomplete, Complete, Broken } kind;
-  std::size_t
-      length;  // Complete: the sequence's bytes; Broken: the bytes before the one that broke it
+  std::size_t length;
 };
 
 Scan scanSequence(std::string_view seq, bool utf8) {
