@@ -1,5 +1,5 @@
 // The whole dialogue under any keys, with files in memory: the report is
-// never opened for writing, no list is created unless a format was chosen,
+// never opened for writing, renamed over or removed, no list is created unless a format was chosen,
 // the screen stays 80 columns (no field runs into the next row; the cursor
 // stays on the grid, and inside the field while one is edited), and the run
 // ends, either by itself or by asking for more keys than there are.
@@ -54,19 +54,30 @@ KeyCode keyFor(std::uint8_t byte) {
   return byte < kSpecialCount ? kSpecial[byte] : static_cast<KeyCode>(byte);
 }
 
-// Keeps the name of every file opened for anything but reading.
+// Keeps the name of every file opened for anything but reading, renamed
+// over or removed.
 class DialogueFiles : public MemoryFileApi {
  public:
   using MemoryFileApi::MemoryFileApi;
 
   int open(const char* path, int flags, mode_t mode) override {
     if ((flags & O_ACCMODE) != O_RDONLY || (flags & (O_CREAT | O_TRUNC)) != 0) {
-      written.emplace_back(path);
+      changed.emplace_back(path);
+      created = true;
     }
     return MemoryFileApi::open(path, flags, mode);
   }
+  int rename(const char* from, const char* to) override {
+    changed.emplace_back(to);
+    return MemoryFileApi::rename(from, to);
+  }
+  int unlink(const char* path) override {
+    changed.emplace_back(path);
+    return MemoryFileApi::unlink(path);
+  }
 
-  std::vector<std::string> written;
+  std::vector<std::string> changed;
+  bool created = false;  // a file was created, whether it stayed or not
 };
 
 }  // namespace
@@ -140,10 +151,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(!files.anyOpen(), "a file was left open");
 
   const RunState& run = driver.state();
-  for (const std::string& name : files.written) {
-    check(!run.inputName.empty() && name != run.inputName, "the report was opened for writing");
+  for (const std::string& name : files.changed) {
+    check(!run.inputName.empty() && name != run.inputName, "the report was written to");
   }
-  if (files.listCreated()) {
+  if (files.created) {
     check(run.formatKey == '1' || run.formatKey == '2', "a list was created with no format");
   }
   if (ended) {
