@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "batch/marker_table.hpp"
-#include "support/fake_file_api.hpp"
+#include "support/fault_injecting_file_api.hpp"
 #include "support/temp_dir.hpp"
 
 namespace trevanox {
@@ -165,7 +165,7 @@ TEST_F(NameBatchTest, OutOfEditModeTheListAndItsBlocksAreThoseOfTheBatches) {
     names.push_back(std::string(static_cast<std::size_t>(i % 45), 'a' + i % 26) +
                     std::to_string(i));
   }
-  const auto convert = [&](bool editMode, trevanox::testing::FakeFileApi& files) {
+  const auto convert = [&](bool editMode, trevanox::testing::FaultInjectingFileApi& files) {
     ListState list;
     list.outputName = dir.file(editMode ? "BATCHED.NMF" : "DIRECT.NMF");
     list.editMode = editMode;
@@ -180,8 +180,8 @@ TEST_F(NameBatchTest, OutOfEditModeTheListAndItsBlocksAreThoseOfTheBatches) {
     EXPECT_TRUE(keeper.seen.empty());
     return readFile(list.outputName);
   };
-  trevanox::testing::FakeFileApi batched;
-  trevanox::testing::FakeFileApi direct;
+  trevanox::testing::FaultInjectingFileApi batched;
+  trevanox::testing::FaultInjectingFileApi direct;
   const std::string batchedList = convert(true, batched);
   EXPECT_EQ(convert(false, direct), batchedList);
   EXPECT_EQ(batchedList, listOf(names));
