@@ -56,20 +56,6 @@ Dispositions gPrevious;
 // a stack of its own.
 alignas(16) char gCrashStack[64 * 1024];
 
-void writeAll(int fd, const char* data, std::size_t length) {
-  while (length > 0) {
-    const ssize_t n = ::write(fd, data, length);
-    if (n < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return;  // a hung-up terminal: nothing more can be done
-    }
-    data += n;
-    length -= static_cast<std::size_t>(n);
-  }
-}
-
 void cleanUp() {
   if (gUnfinished.armed) {
     ::unlink(gUnfinished.path);
@@ -77,9 +63,9 @@ void cleanUp() {
   const TerminalRestore& t = gTerminal;
   if (t.armed) {
     if (t.shapeChanged) {
-      writeAll(t.outputFd, t.shapeReset, t.shapeResetLength);
+      writeFully(t.outputFd, t.shapeReset, t.shapeResetLength);
     }
-    writeAll(t.outputFd, t.reset, t.resetLength);
+    writeFully(t.outputFd, t.reset, t.resetLength);
     // TCSANOW: a terminal whose output is stuck must not keep us here.
     ::tcsetattr(t.inputFd, TCSANOW, &t.saved);
   }
@@ -134,6 +120,20 @@ void copyInto(char* to, std::size_t room, std::size_t& length, std::string_view 
 }
 
 }  // namespace
+
+void writeFully(int fd, const char* data, std::size_t length) {
+  while (length > 0) {
+    const ssize_t n = ::write(fd, data, length);
+    if (n < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return;  // a hung-up terminal: nothing more can be done
+    }
+    data += n;
+    length -= static_cast<std::size_t>(n);
+  }
+}
 
 void installFatalSignalHandlers() {
   if (gPrevious.fatalInstalled) {

@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <termios.h>
 
+#include <cstddef>
 #include <string_view>
 
 namespace trevanox {
@@ -45,6 +46,10 @@ class FatalSignalsHeld {
  private:
   sigset_t previous_;
 };
+
+// Every byte to fd with write(2) alone, retried when interrupted; gives up
+// on a terminal that is gone. Safe in a signal handler.
+void writeFully(int fd, const char* data, std::size_t length);
 
 // SIGPIPE and SIGXFSZ ignored, so that a list whose reader went away or a
 // file size limit makes the write fail with its reason instead of killing

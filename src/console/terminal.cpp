@@ -29,20 +29,6 @@ namespace trevanox {
 
 namespace {
 
-void writeAll(int fd, const char* data, std::size_t length) {
-  while (length > 0) {
-    const ssize_t n = ::write(fd, data, length);
-    if (n < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return;  // a hung-up terminal: nothing more can be done
-    }
-    data += n;
-    length -= static_cast<std::size_t>(n);
-  }
-}
-
 // Padding ("$<5>") is dropped: these strings go out with write(), not
 // tputs().
 std::string withoutPadding(std::string_view text) {
@@ -239,7 +225,7 @@ void Terminal::State::sendShape(CursorShape shape) {
   }
   // Written straight to the terminal after doupdate() has flushed curses's
   // own output, so the two cannot be reordered.
-  writeAll(STDOUT_FILENO, sequence.data(), sequence.size());
+  writeFully(STDOUT_FILENO, sequence.data(), sequence.size());
   noteCursorShapeChanged();
 }
 
@@ -278,7 +264,7 @@ Terminal::Terminal() : state_(std::make_unique<State>()) {
   intrflush(stdscr, FALSE);
   state_->keypadOff = capability("rmkx");
   const std::string keypadOn = capability("smkx");
-  writeAll(STDOUT_FILENO, keypadOn.data(), keypadOn.size());
+  writeFully(STDOUT_FILENO, keypadOn.data(), keypadOn.size());
   state_->decoder = KeyDecoder(terminalKeySetup());
   if (has_colors()) {
     start_color();
@@ -306,7 +292,7 @@ Terminal::Terminal() : state_(std::make_unique<State>()) {
 Terminal::~Terminal() {
   State& s = *state_;
   s.sendShape(CursorShape::Terminal);
-  writeAll(STDOUT_FILENO, s.keypadOff.data(), s.keypadOff.size());
+  writeFully(STDOUT_FILENO, s.keypadOff.data(), s.keypadOff.size());
   curs_set(1);
   attrset(A_NORMAL);
   endwin();

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/types.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "e2e/tmux_session.hpp"
 #include "support/temp_dir.hpp"
@@ -81,6 +84,26 @@ class E2eTest : public ::testing::Test {
   }
   bool exists(const std::string& name) const {
     return trevanox::testing::fileExists(temp_.file(name));
+  }
+
+  // The process id a test's shell left in trevanox.pid before it became
+  // the program.
+  pid_t programPid() const {
+    std::ifstream in(dir_ / "trevanox.pid");
+    pid_t pid = 0;
+    in >> pid;
+    return pid;
+  }
+
+  // Files a run writes beside its list until it renames them over it.
+  std::vector<std::string> unfinishedFiles() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_)) {
+      if (entry.path().filename().string().find(".trevanox-") != std::string::npos) {
+        names.push_back(entry.path().filename().string());
+      }
+    }
+    return names;
   }
 
   trevanox::testing::TempDir temp_;

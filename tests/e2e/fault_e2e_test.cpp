@@ -59,24 +59,6 @@ long cpuTicks(pid_t pid) {
 
 class FaultE2eTest : public E2eTest {
  protected:
-  // Files a run writes beside its list until it renames them over it.
-  std::vector<std::string> unfinishedFiles() const {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_)) {
-      if (entry.path().filename().string().find(".trevanox-") != std::string::npos) {
-        names.push_back(entry.path().filename().string());
-      }
-    }
-    return names;
-  }
-
-  pid_t programPid() const {
-    std::ifstream in(dir_ / "trevanox.pid");
-    pid_t pid = 0;
-    in >> pid;
-    return pid;
-  }
-
   // Answers the dialogue up to the conversion: the report, the default
   // list, Family Roots, no correction.
   static bool walkToConversion(TmuxSession& session, const std::string& report) {

@@ -50,45 +50,6 @@ class SafetyE2eTest : public E2eTest {
                  std::move(environment));
   }
 
-  pid_t programPid() const {
-    std::ifstream in(dir_ / "trevanox.pid");
-    pid_t pid = 0;
-    in >> pid;
-    return pid;
-  }
-
-  // The dialogue up to the conversion; list empty: the default name.
-  static bool answer(TmuxSession& session, const std::string& reportName, const std::string& list,
-                     const char* format, const char* edit) {
-    if (!session.waitForTextAt("Enter [path]FileName of your name list:", 5, 1)) {
-      return false;
-    }
-    session.sendKeys(reportName);
-    session.sendKey("Enter");
-    if (!session.waitForTextAt("Save your converted file as NAMCODE.NMF? (Y/n)", 5, 15)) {
-      return false;
-    }
-    if (list.empty()) {
-      session.sendKey("Enter");
-    } else {
-      session.sendKeys("n");
-      if (!session.waitForTextAt("Enter output filename:", 5, 20)) {
-        return false;
-      }
-      session.sendKeys(list);
-      session.sendKey("Enter");
-    }
-    if (!session.waitForTextAt("1.  Family Roots (Quinsept)", 8, 10)) {
-      return false;
-    }
-    session.sendKeys(format);
-    if (!session.waitForTextAt("Want to edit names", 5, 5)) {
-      return false;
-    }
-    session.sendKeys(edit);
-    return true;
-  }
-
   // The message at (11, 10), then a key: the run ends with status 1 and
   // the terminal as it was.
   static void expectEndWith(TmuxSession& session, const std::string& message) {
@@ -98,16 +59,6 @@ class SafetyE2eTest : public E2eTest {
     ASSERT_TRUE(session.waitForText("TTY-SAME"));
     EXPECT_TRUE(session.waitForText("rc=1"));
   }
-
-  std::vector<std::string> unfinishedFiles() const {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_)) {
-      if (entry.path().filename().string().find(".trevanox-") != std::string::npos) {
-        names.push_back(entry.path().filename().string());
-      }
-    }
-    return names;
-  }
 };
 
 TEST_F(SafetyE2eTest, SigtermAtACorrectionStopKeepsTheOldList) {
@@ -115,7 +66,7 @@ TEST_F(SafetyE2eTest, SigtermAtACorrectionStopKeepsTheOldList) {
   writeFile("r.txt", report(1200, 1000));
   writeFile("NAMCODE.NMF", kOldList);
   auto session = startChecked();
-  ASSERT_TRUE(answer(*session, "r.txt", "", "1", "y"));
+  ASSERT_NO_FATAL_FAILURE(answerDialogue(*session, {"r.txt", "", "1", "y"}));
   ASSERT_TRUE(session->waitForText("NAME 001000"));
   EXPECT_EQ(unfinishedFiles().size(), 1u);
   ASSERT_EQ(::kill(programPid(), SIGTERM), 0);
@@ -129,7 +80,7 @@ TEST_F(SafetyE2eTest, AFileSizeLimitIsShownAndKeepsTheOldList) {
   writeFile("r.txt", report(3000, 3000));
   writeFile("NAMCODE.NMF", kOldList);
   auto session = startChecked("ulimit -f 8; ");  // 8 KB; the list is 36 KB
-  ASSERT_TRUE(answer(*session, "r.txt", "", "1", "n"));
+  ASSERT_NO_FATAL_FAILURE(answerDialogue(*session, {"r.txt", "", "1", "n"}));
   expectEndWith(*session, "Cannot write NAMCODE.NMF: File too large");
   EXPECT_EQ(readFile("NAMCODE.NMF"), kOldList);
   EXPECT_EQ(unfinishedFiles(), std::vector<std::string>{});
@@ -149,7 +100,7 @@ TEST_F(SafetyE2eTest, AFullFileSystemIsShownAndKeepsTheOldList) {
   writeFile("r.txt", report(3000, 3000));
   writeFile("small/list.nmf", kOldList);
   auto session = startChecked();
-  ASSERT_TRUE(answer(*session, "r.txt", "small/list.nmf", "1", "n"));
+  ASSERT_NO_FATAL_FAILURE(answerDialogue(*session, {"r.txt", "small/list.nmf", "1", "n"}));
   expectEndWith(*session, "Cannot write small/list.nmf: No space left on device");
   EXPECT_EQ(readFile("small/list.nmf"), kOldList);
   EXPECT_EQ(unfinishedFiles(), std::vector<std::string>{});
@@ -161,7 +112,7 @@ TEST_F(SafetyE2eTest, TheReportsOwnDescriptorAsListGoesBackToTheTitle) {
     SCOPED_TRACE(list);
     writeFile("r.txt", bytes);
     auto session = startChecked();
-    ASSERT_TRUE(answer(*session, "r.txt", list, "1", "n"));
+    ASSERT_NO_FATAL_FAILURE(answerDialogue(*session, {"r.txt", list, "1", "n"}));
     // As for equal names: the title again, nothing written.
     ASSERT_TRUE(session->waitForTextAt("T R E V A N O X  1.02", 2, 30));
     ASSERT_TRUE(session->waitForTextAt("Enter [path]FileName of your name list:", 5, 1));
@@ -180,7 +131,8 @@ TEST_F(SafetyE2eTest, ARunThatFindsNoNamesSaysSoUnderEitherSetUp) {
     SCOPED_TRACE(environment.empty() ? "tmux, UTF-8" : "xterm-256color, LANG=C");
     writeFile("NAMCODE.NMF", kOldList);
     auto session = startChecked("", environment);
-    ASSERT_TRUE(answer(*session, "r.txt", "", "2", "n"));  // Family Roots read as PAF
+    ASSERT_NO_FATAL_FAILURE(
+        answerDialogue(*session, {"r.txt", "", "2", "n"}));  // Family Roots read as PAF
     expectEndWith(*session, "No names found in r.txt read as PAF; no list written.");
     EXPECT_EQ(readFile("NAMCODE.NMF"), kOldList);
   }
@@ -190,7 +142,7 @@ TEST_F(SafetyE2eTest, EveryNameDroppedMakesNoListAndNoOffer) {
   writeFile("r.txt", report(2, 0));
   writeFile("NAMCODE.NMF", kOldList);
   auto session = startChecked();
-  ASSERT_TRUE(answer(*session, "r.txt", "", "1", "y"));
+  ASSERT_NO_FATAL_FAILURE(answerDialogue(*session, {"r.txt", "", "1", "y"}));
   for (const char* name : {"NAME 000000", "NAME 000001"}) {
     ASSERT_TRUE(session->waitForText(name));
     for (int i = 0; i < 15; ++i) {
@@ -210,7 +162,8 @@ TEST_F(SafetyE2eTest, ALongPathIsShortenedOnTheConversionScreen) {
   const int writer = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
   ASSERT_GE(writer, 0);
   auto session = startChecked();
-  ASSERT_TRUE(answer(*session, "genealogy/family1/roots-1994-all.txt", "", "1", "n"));
+  ASSERT_NO_FATAL_FAILURE(
+      answerDialogue(*session, {"genealogy/family1/roots-1994-all.txt", "", "1", "n"}));
   ASSERT_TRUE(session->waitForTextAt("Standby...", 5, 12));
   const auto screen = session->capture();
   EXPECT_EQ(screen[6],

@@ -153,23 +153,24 @@ struct FaultCase {
 
 void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
 
-// A report of name lines "  <n>  NAME<n>, Given", all of one length.
-std::string numberedReport(int names) {
+// A report of name lines "  <n>  NAME<n>, Given", all of one length;
+// flagged, each name holds a space ("NAME <n>") and so stops for correction.
+std::string numberedReport(int names, bool flagged = false) {
   std::string report;
   char line[64];
   for (int i = 0; i < names; ++i) {
-    std::snprintf(line, sizeof line, "%5d  NAME%06d, Given Names\r\n", i, i);
+    std::snprintf(line, sizeof line, "%5d  NAME%s%06d, Given Names\r\n", i, flagged ? " " : "", i);
     report += line;
   }
   return report;
 }
 
 // The list the whole numbered report gives.
-std::string numberedList(int names) {
+std::string numberedList(int names, bool flagged = false) {
   std::string list;
   char name[32];
   for (int i = 0; i < names; ++i) {
-    std::snprintf(name, sizeof name, "NAME%06d\r\n", i);
+    std::snprintf(name, sizeof name, "NAME%s%06d\r\n", flagged ? " " : "", i);
     list += name;
   }
   return list;
@@ -284,6 +285,16 @@ Files onSmallFileSystem(const TempDir& dir) {
   }
   f.keep = std::shared_ptr<void>(
       nullptr, [mount](void*) { std::system(("umount '" + mount + "'").c_str()); });
+  return f;
+}
+
+// The list named through a descriptor of the report that the child
+// inherits, as `3<report.txt` gives it.
+Files withListThroughTheReport(const TempDir& dir, const std::string& directory) {
+  const std::string report = dir.write("report.txt", numberedReport(1500));
+  const int fd = ::open(report.c_str(), O_RDONLY);
+  Files f{report, directory + std::to_string(fd), std::nullopt};
+  f.keep = holdOpen(fd);
   return f;
 }
 
@@ -437,27 +448,12 @@ std::vector<FaultCase> faultCases() {
        .message = [](const Files& f) { return cannot("write", f.list, "File too large"); },
        .checkList = listUnchanged},
       {.name = "ListThroughADescriptorOfTheReport",
-       .prepare =
-           [](const TempDir& dir) {
-             const std::string report = dir.write("report.txt", numberedReport(1500));
-             const int fd = ::open(report.c_str(), O_RDONLY);  // inherited, as `3<report` gives
-             Files f{report, "/dev/fd/" + std::to_string(fd), std::nullopt};
-             f.keep = holdOpen(fd);
-             return f;
-           },
-       .message = [](const Files& f) { return cannot("create", f.list, "is the report"); },
-       .checkList = nullptr},
+       .prepare = [](const TempDir& dir) { return withListThroughTheReport(dir, "/dev/fd/"); },
+       .message = [](const Files& f) { return cannot("create", f.list, "is the report"); }},
       {.name = "ListThroughProcOfTheReport",
        .prepare =
-           [](const TempDir& dir) {
-             const std::string report = dir.write("report.txt", numberedReport(1500));
-             const int fd = ::open(report.c_str(), O_RDONLY);
-             Files f{report, "/proc/self/fd/" + std::to_string(fd), std::nullopt};
-             f.keep = holdOpen(fd);
-             return f;
-           },
-       .message = [](const Files& f) { return cannot("create", f.list, "is the report"); },
-       .checkList = nullptr},
+           [](const TempDir& dir) { return withListThroughTheReport(dir, "/proc/self/fd/"); },
+       .message = [](const Files& f) { return cannot("create", f.list, "is the report"); }},
       {.name = "PlantedSymlinkToTheReport",
        .prepare =
            [](const TempDir& dir) {
@@ -618,30 +614,11 @@ class ActingCorrector : public NameCorrector {
   }
 };
 
-// Like numberedReport, but every name holds a space and so stops.
-std::string flaggedReport(int names) {
-  std::string report;
-  char line[64];
-  for (int i = 0; i < names; ++i) {
-    std::snprintf(line, sizeof line, "%5d  NAME %06d, Given Names\r\n", i, i);
-    report += line;
-  }
-  return report;
-}
-
-std::string flaggedList(int names) {
-  std::string list;
-  char name[32];
-  for (int i = 0; i < names; ++i) {
-    std::snprintf(name, sizeof name, "NAME %06d\r\n", i);
-    list += name;
-  }
-  return list;
-}
+constexpr bool kFlagged = true;
 
 TEST(CorrectionStopFaultTest, TwoRunsOnOneListLeaveOneRunsWholeList) {
   TempDir dir;
-  const std::string first = dir.write("first.txt", flaggedReport(10));
+  const std::string first = dir.write("first.txt", numberedReport(10, kFlagged));
   const std::string second = dir.write("second.txt", numberedReport(2000));
   const std::string list = dir.file("NAMCODE.NMF");
   ActingCorrector corrector;
@@ -659,7 +636,7 @@ TEST(CorrectionStopFaultTest, TwoRunsOnOneListLeaveOneRunsWholeList) {
   convertReport({first, list, ReportLayout::FamilyRoots, true}, errors, posixFileApi(), &corrector);
   EXPECT_FALSE(errors.failed()) << errors.message();
   EXPECT_EQ(corrector.calls, 10);
-  EXPECT_EQ(readFile(list), flaggedList(10));  // the last to finish, whole
+  EXPECT_EQ(readFile(list), numberedList(10, kFlagged));  // the last to finish, whole
   EXPECT_EQ(unfinishedFiles(dir.path()), std::vector<std::string>{});
 }
 
@@ -677,13 +654,13 @@ TEST(CorrectionStopFaultTest, AReportThatChangesWhileReadMakesNoList) {
        }},
       {"replaced",
        [](const std::string& r, const TempDir& dir) {
-         std::filesystem::rename(dir.write("other.txt", flaggedReport(1500)), r);
+         std::filesystem::rename(dir.write("other.txt", numberedReport(1500, kFlagged)), r);
        }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    const std::string report = dir.write("report.txt", flaggedReport(1500));
+    const std::string report = dir.write("report.txt", numberedReport(1500, kFlagged));
     const Files f = withOldList(dir, report);
     ActingCorrector corrector;
     corrector.action = [&](NameBatch& batch, std::size_t) {
@@ -704,7 +681,7 @@ TEST(CorrectionStopFaultTest, AReportThatChangesWhileReadMakesNoList) {
 
 TEST(CorrectionStopFaultTest, EveryNameDroppedMakesNoList) {
   TempDir dir;
-  const Files f = withOldList(dir, dir.write("report.txt", flaggedReport(5)));
+  const Files f = withOldList(dir, dir.write("report.txt", numberedReport(5, kFlagged)));
   ActingCorrector corrector;
   corrector.action = [](NameBatch& batch, std::size_t index) { batch.removeName(index); };
   RunError errors;
@@ -720,7 +697,7 @@ TEST(CorrectionStopFaultTest, EveryNameDroppedMakesNoList) {
 
 TEST(CorrectionStopFaultTest, AFailedWriteEndsTheConversionAtOnce) {
   TempDir dir;
-  const std::string report = flaggedReport(3000);
+  const std::string report = numberedReport(3000, kFlagged);
   const Files f = withOldList(dir, dir.write("report.txt", report));
   FaultInjectingFileApi files;
   files.writeSteps = {FaultInjectingFileApi::Step::fail(ENOSPC)};
