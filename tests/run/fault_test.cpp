@@ -25,6 +25,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "console/fatal_signals.hpp"
@@ -68,7 +69,7 @@ void writeAll(int fd, std::string_view text) {
 // root. The child ends with 1 and the message when something failed.
 Outcome convertInChild(const std::string& report, const std::string& list, ReportLayout layout,
                        bool unprivileged, FileApi& files, const std::function<void()>& inChild,
-                       std::chrono::milliseconds limit) {
+                       const std::vector<int>& closeInChild, std::chrono::milliseconds limit) {
   int pipeFds[2];
   if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
     ADD_FAILURE() << "pipe failed";
@@ -85,6 +86,9 @@ Outcome convertInChild(const std::string& report, const std::string& list, Repor
     }
     // As the program does: a write fails with its reason instead.
     ignoreWriteSignals();
+    for (const int fd : closeInChild) {
+      ::close(fd);
+    }
     if (inChild) {
       inChild();
     }
@@ -130,6 +134,7 @@ struct Files {
   std::optional<std::string> listBefore;  // nothing: no list file beforehand
   std::string skip;                       // not empty: why the case cannot run here
   std::shared_ptr<void> keep = nullptr;   // what the case holds open or mounted until it ends
+  std::vector<int> closeInChild = {};     // descriptors the conversion must not inherit
 };
 
 // A descriptor held (and inherited by the child) until the case ends.
@@ -295,6 +300,25 @@ Files withListThroughTheReport(const TempDir& dir, const std::string& directory)
   const int fd = ::open(report.c_str(), O_RDONLY);
   Files f{report, directory + std::to_string(fd), std::nullopt};
   f.keep = holdOpen(fd);
+  return f;
+}
+
+// A FIFO list whose reader takes the first bytes and goes away, while the
+// conversion still has more than a pipe holds to write.
+Files withReaderThatQuits(const TempDir& dir) {
+  ::mkfifo(dir.file("fifo").c_str(), 0600);
+  const int reader = ::open(dir.file("fifo").c_str(), O_RDONLY | O_NONBLOCK);
+  Files f{dir.write("report.txt", numberedReport(20000)), dir.file("fifo"), std::nullopt};
+  f.closeInChild = {reader};
+  auto quitter = std::make_shared<std::thread>([reader] {
+    pollfd ready{reader, POLLIN, 0};
+    char some[100];
+    if (::poll(&ready, 1, 10000) == 1) {
+      (void)!::read(reader, some, sizeof some);
+    }
+    ::close(reader);
+  });
+  f.keep = std::shared_ptr<void>(nullptr, [quitter](void*) { quitter->join(); });
   return f;
 }
 
@@ -525,6 +549,9 @@ std::vector<FaultCase> faultCases() {
              ASSERT_GT(n, 0);
              EXPECT_EQ(std::string(got, static_cast<std::size_t>(n)), numberedList(10));
            }},
+      {.name = "FifoListWhoseReaderQuitsFailsTheWrite",
+       .prepare = withReaderThatQuits,
+       .message = [](const Files& f) { return cannot("write", f.list, "Broken pipe"); }},
       {.name = "DeviceAsReportIsRefused",
        .prepare = [](const TempDir& dir) { return withOldList(dir, "/dev/zero"); },
        .limit = 3s,
@@ -570,8 +597,8 @@ TEST_P(FaultTest, EndsWithAClearMessageAndLosesNothing) {
   if (c.script) {
     c.script(api);
   }
-  const Outcome outcome =
-      convertInChild(files.report, files.list, c.format, c.unprivileged, api, c.inChild, c.limit);
+  const Outcome outcome = convertInChild(files.report, files.list, c.format, c.unprivileged, api,
+                                         c.inChild, files.closeInChild, c.limit);
   if (outcome.status == kCannotDropPrivileges) {
     GTEST_SKIP() << "cannot run as an unprivileged user here (" << outcome.message << ")";
   }
