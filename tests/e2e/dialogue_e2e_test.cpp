@@ -323,9 +323,7 @@ class SignalTest : public DialogueTest, public ::testing::WithParamInterface<Sig
 TEST_P(SignalTest, AtAPromptGivesTheTerminalBack) {
   const SignalCase& c = GetParam();
   // No core file left in the test's directory by the crash signals.
-  const std::string run = "ulimit -c 0; sh -c " +
-                          shellQuote("echo $$ >trevanox.pid; exec " + shellQuote(TREVANOX_BINARY));
-  auto session = start(givenBackCheck(run), c.environment);
+  auto session = start(givenBackCheck("ulimit -c 0; " + withPidFile()), c.environment);
   ASSERT_TRUE(titleShown(*session));
   if (c.atMenu) {
     session->sendKeys("x");
@@ -340,9 +338,8 @@ TEST_P(SignalTest, AtAPromptGivesTheTerminalBack) {
     ASSERT_TRUE(session->waitForTextAt("abc", kFieldRow, kFieldColumn));
   }
 
-  std::ifstream pidFile(dir_ / "trevanox.pid");
-  pid_t pid = 0;
-  ASSERT_TRUE(pidFile >> pid);
+  const pid_t pid = programPid();
+  ASSERT_GT(pid, 0);
   ASSERT_EQ(::kill(pid, c.signal), 0);
 
   ASSERT_TRUE(session->waitForText("TTY-SAME"));

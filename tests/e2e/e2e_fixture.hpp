@@ -30,6 +30,12 @@ inline std::string givenBackCheck(const std::string& run) {
                     "; echo \"rc=$?\"; stty -g >after; cmp -s before after && echo TTY-SAME");
 }
 
+// Starts the program through a shell that leaves the program's process id
+// in trevanox.pid (see E2eTest::programPid), then becomes the program.
+inline std::string withPidFile() {
+  return "sh -c " + shellQuote("echo $$ >trevanox.pid; exec " + shellQuote(TREVANOX_BINARY));
+}
+
 // How a person answers the dialogue, screen by screen.
 struct DialogueAnswers {
   std::string report;

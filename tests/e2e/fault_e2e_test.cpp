@@ -28,12 +28,6 @@
 namespace trevanox::e2e {
 namespace {
 
-// Starts the program through a shell that leaves the program's process id
-// in trevanox.pid, then becomes the program.
-std::string withPidFile() {
-  return "sh -c " + shellQuote("echo $$ >trevanox.pid; exec " + shellQuote(TREVANOX_BINARY));
-}
-
 bool running(pid_t pid) { return processRunning(pid); }
 
 // User plus system CPU time of a process, in clock ticks.
