@@ -5,7 +5,6 @@
 #include <string>
 
 #include "files/run_error.hpp"
-#include "files/same_file.hpp"
 
 namespace trevanox {
 
@@ -65,13 +64,7 @@ int finishOutput(std::FILE* out, std::FILE* err) {
 
 int convert(const CommandLine& command, std::FILE* err, FileApi& api) {
   const Files files = pathsOf(command);
-  // Two "-" are two streams; otherwise never write over the report.
-  const bool bothStreams =
-      command.report == kStandardStreamName && command.list == kStandardStreamName;
-  if (!bothStreams && namesSameFile(files.list, files.report)) {
-    complain(err, label(command, files.list), "is the report");
-    return 1;
-  }
+  // The conversion refuses a list that leads to the open report.
   RunError error;
   const ConversionOutcome outcome =
       convertReport({files.report, files.list, command.layout, false}, error, api);
