@@ -86,8 +86,12 @@ bool AppendWriter::create(std::string_view fileName) {
 
 int AppendWriter::openAsItIs(const ListTarget& target) {
   // Without O_NONBLOCK, opening a FIFO that no process reads would wait for
-  // one for ever; with it the open fails at once (ENXIO).
-  const int fd = files_.open(target.path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0);
+  // one for ever; with it the open fails at once (ENXIO). The program's own
+  // descriptor is copied, so the list goes where it writes.
+  const int fd =
+      target.descriptor >= 0
+          ? files_.fcntl(target.descriptor, F_DUPFD_CLOEXEC, 0)
+          : files_.open(target.path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0);
   if (fd < 0) {
     if (errno == ENXIO && S_ISFIFO(target.info.st_mode)) {
       errors_.record(RunError::Action::Create, path_, RunError::Reason::NoReader);

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "files/byte_scan.hpp"
+#include "files/own_descriptor.hpp"
 
 namespace trevanox {
 
@@ -124,7 +125,11 @@ bool LineReader::openReport(std::string_view fileName) { return isOpen() || open
 bool LineReader::open(std::string_view fileName) {
   path_.assign(fileName.data(), fileName.size());
   // Without O_NONBLOCK, opening a FIFO that has no writer would wait for one.
-  const int fd = files_.open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
+  // The program's own descriptor (/dev/stdin) is copied, so reading goes on
+  // where it stands.
+  const std::optional<int> own = ownDescriptorNamed(path_);
+  const int fd = own ? files_.fcntl(*own, F_DUPFD_CLOEXEC, 0)
+                     : files_.open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
   if (fd < 0) {
     errors_.record(RunError::Action::Open, path_, errno);
     return false;

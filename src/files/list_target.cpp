@@ -9,6 +9,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <optional>
+
+#include "files/own_descriptor.hpp"
 
 namespace trevanox {
 
@@ -63,6 +66,12 @@ ListTarget findListTarget(std::string_view name) {
     return target;
   }
   if (::stat(given.c_str(), &target.info) == 0) {
+    if (const std::optional<int> own = ownDescriptorNamed(given)) {
+      target.kind = ListTarget::Kind::Other;
+      target.path = given;
+      target.descriptor = *own;
+      return target;
+    }
     if (!S_ISREG(target.info.st_mode)) {
       target.kind = ListTarget::Kind::Other;
       target.path = given;

@@ -21,6 +21,9 @@ struct ListTarget {
   std::string path;
   struct stat info {};  // Regular and Other
   int error = 0;        // Failed
+  // Other: the program's own descriptor the name leads to (/dev/stdout),
+  // written through a copy of it; -1 for any other file.
+  int descriptor = -1;
 };
 
 ListTarget findListTarget(std::string_view name);

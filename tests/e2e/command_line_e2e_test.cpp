@@ -25,17 +25,15 @@ struct Result {
   std::string err;
 };
 
-// Runs the binary with the arguments in the directory, feeding input on its
-// standard input, and collects both outputs until it ends.
-Result runBinary(const std::vector<std::string>& args, const std::filesystem::path& dir,
-                 const std::string& input = "") {
+// Runs the program in the directory, feeding input on its standard input,
+// and collects both outputs until it ends.
+Result runProgram(std::vector<std::string> argv, const std::filesystem::path& dir,
+                  const std::string& input = "") {
   int in[2], out[2], err[2];
   if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
     ADD_FAILURE() << "pipe failed";
     return {};
   }
-  std::vector<std::string> argv = {TREVANOX_BINARY};
-  argv.insert(argv.end(), args.begin(), args.end());
   std::vector<char*> pointers;
   for (std::string& a : argv) pointers.push_back(a.data());
   pointers.push_back(nullptr);
@@ -98,6 +96,18 @@ Result runBinary(const std::vector<std::string>& args, const std::filesystem::pa
   ::waitpid(pid, &status, 0);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
+}
+
+Result runBinary(const std::vector<std::string>& args, const std::filesystem::path& dir,
+                 const std::string& input = "") {
+  std::vector<std::string> argv = {TREVANOX_BINARY};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return runProgram(std::move(argv), dir, input);
+}
+
+// A shell command line, $T standing for the binary.
+Result runShell(const std::string& script, const std::filesystem::path& dir) {
+  return runProgram({"/bin/sh", "-c", "T=" + shellQuote(TREVANOX_BINARY) + "; " + script}, dir);
 }
 
 const std::string kRoots =
@@ -311,6 +321,32 @@ TEST_F(CommandLineE2eTest, AListThatIsTheReportIsRefusedAndTheReportKept) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "trevanox: NAMCODE.NMF: is the report\n");
   EXPECT_EQ(readFile("NAMCODE.NMF"), kRoots);
+}
+
+// "-" is the descriptor the shell gave: the list goes where standard output
+// writes (after what is already there, before what follows) and the report
+// is read from where standard input stands.
+TEST_F(CommandLineE2eTest, DashUsesTheStreamsWhereTheyStand) {
+  struct Case {
+    const char* name;
+    std::string script;
+    const char* file;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"appended to", "echo OLD >out; $T -f fr -o - roots.txt >>out", "out", "OLD\n" + kRootsList},
+      {"between two other writers", "{ echo HEAD; $T -f fr -o - roots.txt; echo TAIL; } >out",
+       "out", "HEAD\n" + kRootsList + "TAIL\n"},
+      {"the rest of standard input", "{ read -r first; $T -f paf -o out -; } <paf.txt", "out",
+       kPafList},
+      {"after the first names", "{ head -c 37 >/dev/null; $T -f fr -o out -; } <roots.txt", "out",
+       "VAN DYKE\r\nBAKER\r\nJONES^1\r\n"},
+  };
+  for (const Case& c : cases) {
+    const Result r = runShell(c.script, dir_);
+    EXPECT_EQ(r.status, 0) << c.name << ": " << r.err;
+    EXPECT_EQ(readFile(c.file), c.bytes) << c.name;
+  }
 }
 
 // In a terminal as a person types it, also in a small pane, with a TERM
