@@ -11,12 +11,12 @@
 
 namespace trevanox {
 
-AppendWriter::AppendWriter(RunError& errors, FileApi& files) : errors_(errors), files_(files) {}
-
 namespace {
 constexpr unsigned kNameAttempts = 100;
 constexpr mode_t kPermissionBits = 0777;
 }  // namespace
+
+AppendWriter::AppendWriter(RunError& errors, FileApi& files) : errors_(errors), files_(files) {}
 
 AppendWriter::~AppendWriter() {
   if (isOpen()) {

@@ -60,11 +60,10 @@ ListTarget followToNewFile(std::string path) {
 
 ListTarget findListTarget(std::string_view name) {
   const std::string given(name);
-  ListTarget target;
   if (given.empty()) {
-    target.error = ENOENT;
-    return target;
+    return failure(ENOENT);
   }
+  ListTarget target;
   if (::stat(given.c_str(), &target.info) == 0) {
     if (const std::optional<int> own = ownDescriptorNamed(given)) {
       target.kind = ListTarget::Kind::Other;
@@ -80,20 +79,17 @@ ListTarget findListTarget(std::string_view name) {
     const std::unique_ptr<char, decltype(&std::free)> real(::realpath(given.c_str(), nullptr),
                                                            &std::free);
     if (!real) {
-      target.error = errno;
-      return target;
+      return failure(errno);
     }
     target.kind = ListTarget::Kind::Regular;
     target.path = real.get();
     return target;
   }
   if (errno != ENOENT) {
-    target.error = errno;
-    return target;
+    return failure(errno);
   }
   if (given.ends_with('/')) {
-    target.error = EISDIR;  // as the system says when asked to create "name/"
-    return target;
+    return failure(EISDIR);  // as the system says when asked to create "name/"
   }
   return followToNewFile(given);
 }

@@ -410,6 +410,27 @@ TEST_F(AppendWriterTest, AnyFailureOfTheRunKeepsTheOldList) {
   }
 }
 
+TEST_F(AppendWriterTest, AListNamedToTheFileSystemsLimitStillGetsAFileBesideIt) {
+  // 255 bytes, the longest one name may be: the unfinished file's name is
+  // cut to fit, and still says whose it is.
+  const std::string name(255, 'L');
+  const std::string list = pathOf(name);
+  dir_.write(name, "OLD\r\n");
+  RunError errors;
+  AppendWriter writer(errors);
+  writer.appendText(list, "A", kCrLf);
+  writer.writeOut();
+  const std::vector<std::string> during = entries();
+  ASSERT_EQ(during.size(), 2u);
+  const std::string& unfinished = during[0] == name ? during[1] : during[0];
+  EXPECT_EQ(unfinished.size(), 255u);
+  EXPECT_NE(unfinished.find(".trevanox-"), std::string::npos) << unfinished;
+  writer.appendText("", "", "");
+  EXPECT_FALSE(errors.failed()) << errors.message();
+  EXPECT_EQ(contents(list), "A\r\n");
+  EXPECT_EQ(entries(), std::vector<std::string>{name});
+}
+
 TEST_F(AppendWriterTest, AnUnfinishedListIsRemovedWhenTheWriterGoes) {
   dir_.write("NAMCODE.NMF", "OLD\r\n");
   FaultInjectingFileApi files;
