@@ -105,12 +105,6 @@ TEST_F(FaultE2eTest, ClosedTerminalEndsTheProgramAtAPrompt) {
 // Family Roots lines of about 90 bytes whose names are NAME<9 digits>.
 constexpr std::size_t kLines = 6'500'000;
 
-std::string nameOf(std::size_t line) {
-  char name[16];
-  std::snprintf(name, sizeof name, "NAME%09zu", line);
-  return name;
-}
-
 void writeLargeReport(const std::filesystem::path& path) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   std::string block;

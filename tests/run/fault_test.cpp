@@ -129,12 +129,12 @@ Outcome convertInChild(const std::string& report, const std::string& list, Repor
 
 // Where a case's report and list are, and what the list held before.
 struct Files {
-  std::string report;
-  std::string list;
-  std::optional<std::string> listBefore;  // nothing: no list file beforehand
-  std::string skip;                       // not empty: why the case cannot run here
-  std::shared_ptr<void> keep = nullptr;   // what the case holds open or mounted until it ends
-  std::vector<int> closeInChild = {};     // descriptors the conversion must not inherit
+  std::string report = {};
+  std::string list = {};
+  std::optional<std::string> listBefore = {};  // nothing: no list file beforehand
+  std::string skip = {};                       // not empty: why the case cannot run here
+  std::shared_ptr<void> keep = nullptr;        // what the case holds open or mounted until it ends
+  std::vector<int> closeInChild = {};          // descriptors the conversion must not inherit
 };
 
 // A descriptor held (and inherited by the child) until the case ends.
@@ -225,17 +225,6 @@ void expectNamesFromReport(const std::string& list, const std::string& report) {
     from = at + 1;
   }
   EXPECT_GT(names, 1000u) << "the random report should give names";
-}
-
-// The list is the full list up to the end of a name, its CR LF given or not.
-::testing::AssertionResult endsAtANameEnd(const std::string& list, const std::string& full) {
-  if (!full.starts_with(list)) {
-    return ::testing::AssertionFailure() << "the list is not a start of the full list";
-  }
-  if (list.empty() || list.ends_with("\r\n") || full.compare(list.size(), 2, "\r\n") == 0) {
-    return ::testing::AssertionSuccess();
-  }
-  return ::testing::AssertionFailure() << "the list ends inside a name, at byte " << list.size();
 }
 
 std::string cannot(const char* verb, const std::string& path, const char* reason) {
