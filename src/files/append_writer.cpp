@@ -33,6 +33,14 @@ bool AppendWriter::keepOff(const FileIdentity& report, std::string_view listName
   return true;
 }
 
+bool AppendWriter::canCreate(std::string_view listName) {
+  if (const int problem = listCreationProblem(listName)) {
+    errors_.record(RunError::Action::Create, listName, problem);
+    return false;
+  }
+  return true;
+}
+
 void AppendWriter::appendTextSlow(std::string_view fileName, std::string_view first,
                                   std::string_view second) {
   if (!isOpen()) {

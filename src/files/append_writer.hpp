@@ -82,6 +82,9 @@ class AppendWriter {
   // The list is never to reach this file (the open report). False, with
   // the failure recorded, when listName reaches it already.
   bool keepOff(const FileIdentity& report, std::string_view listName);
+  // False, with the failure recorded, when no list can be made under
+  // listName; asked before any name is read (the list is made later).
+  bool canCreate(std::string_view listName);
 
  private:
   void appendTextSlow(std::string_view fileName, std::string_view first, std::string_view second);

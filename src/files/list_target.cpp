@@ -1,5 +1,6 @@
 #include "files/list_target.hpp"
 
+#include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -92,6 +93,33 @@ ListTarget findListTarget(std::string_view name) {
     return failure(EISDIR);  // as the system says when asked to create "name/"
   }
   return followToNewFile(given);
+}
+
+int listCreationProblem(std::string_view name) {
+  const ListTarget target = findListTarget(name);
+  switch (target.kind) {
+    case ListTarget::Kind::Failed:
+      return target.error;
+    case ListTarget::Kind::Other:
+      return S_ISDIR(target.info.st_mode) ? EISDIR : 0;
+    case ListTarget::Kind::New:
+    case ListTarget::Kind::Regular:
+      break;
+  }
+  const bool replacing = target.kind == ListTarget::Kind::Regular;
+  if (replacing && ::faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0) {
+    return errno;
+  }
+  const std::string_view directory = directoryOf(target.path);
+  const std::string where = directory.empty() ? "." : std::string(directory);
+  if (::faccessat(AT_FDCWD, where.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+    const int error = errno;
+    // A list that may be written where its directory may not is written in place.
+    if (!(replacing && (error == EACCES || error == EPERM))) {
+      return error;
+    }
+  }
+  return 0;
 }
 
 std::string temporaryNameFor(std::string_view target, unsigned attempt) {

@@ -28,6 +28,11 @@ struct ListTarget {
 
 ListTarget findListTarget(std::string_view name);
 
+// Why no list can be made where `name` leads, as an errno value, or 0 when
+// it can: asked before a run reads any name, so that nobody corrects names
+// for a list that could never be made. A FIFO or device is not opened here.
+int listCreationProblem(std::string_view name);
+
 // A name for the list's unfinished file, in the same directory as `target`
 // so that the rename stays on one file system; `attempt` varies it. The
 // user who finds one left (only SIGKILL can leave one) sees whose it is:

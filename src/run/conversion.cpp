@@ -96,9 +96,11 @@ ConversionOutcome convertReport(const ConversionRequest& request, RunError& erro
     NameBatch batch(list, writer, corrector);
     batch.resetBatch();
     // The report is opened first, so that a list name that leads to it
-    // (/dev/fd/N, a symlink, a hard link) is refused before anything is made.
+    // (/dev/fd/N, a symlink, a hard link) is refused before anything is made;
+    // a list that cannot be made is refused before the first correction stop.
     if (request.layout != ReportLayout::None && reader.openReport(request.reportName) &&
-        writer.keepOff(*reader.reportIdentity(), request.listName)) {
+        writer.keepOff(*reader.reportIdentity(), request.listName) &&
+        writer.canCreate(request.listName)) {
       readReport(request.layout, reader, request.reportName, batch);
       // Closed before the list is finished: a report that changed while it
       // was read is a failure, and a failed run makes no list.

@@ -265,6 +265,11 @@ TEST_F(CommandLineE2eTest, EachFormOfTheCommandLineDoesWhatItSays) {
        1,
        "",
        "trevanox: no/such/dir/list: No such file or directory\n"},
+      {"an empty list name",
+       {"-f", "fr", "-o", "", "roots.txt"},
+       1,
+       "",
+       "trevanox: : No such file or directory\n"},
   };
   for (const Case& c : cases) {
     std::filesystem::remove(dir_ / "NAMCODE.NMF");

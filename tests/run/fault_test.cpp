@@ -711,6 +711,36 @@ TEST(CorrectionStopFaultTest, EveryNameDroppedMakesNoList) {
   EXPECT_EQ(unfinishedFiles(dir.path()), std::vector<std::string>{});
 }
 
+TEST(CorrectionStopFaultTest, AListThatCannotBeMadeStopsNobody) {
+  struct Case {
+    const char* name;
+    const char* list;  // in the case's directory; empty: no name at all
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"missing directory", "no/such/NAMCODE.NMF", "No such file or directory"},
+      {"a file as its directory", "report.txt/NAMCODE.NMF", "Not a directory"},
+      {"a directory", "sub/", "Is a directory"},
+      {"no name", "", "No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string report = dir.write("report.txt", numberedReport(5, kFlagged));
+    std::filesystem::create_directory(dir.file("sub"));
+    const std::string list = *c.list == '\0' ? std::string() : dir.file(c.list);
+    ActingCorrector corrector;
+    RunError errors;
+    const ConversionOutcome outcome = convertReport({report, list, ReportLayout::FamilyRoots, true},
+                                                    errors, posixFileApi(), &corrector);
+    // Refused before the first stop: no correction is made for nothing.
+    EXPECT_EQ(corrector.calls, 0);
+    EXPECT_EQ(errors.message(), cannot("create", list, c.reason));
+    EXPECT_FALSE(outcome.outputWritten);
+    EXPECT_EQ(unfinishedFiles(dir.path()), std::vector<std::string>{});
+  }
+}
+
 TEST(CorrectionStopFaultTest, AFailedWriteEndsTheConversionAtOnce) {
   TempDir dir;
   const std::string report = numberedReport(3000, kFlagged);
