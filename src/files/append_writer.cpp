@@ -84,6 +84,9 @@ bool AppendWriter::create(std::string_view fileName) {
   fillCount_ = 0;
   writeFailed_ = false;
   buffer_.reset(new (std::nothrow) char[kBufferSize + kCopySlack]);
+  block_ = buffer_.get();
+  regularList_ = target.kind != ListTarget::Kind::Other;
+  blocksWritten_ = 0;
   if (!buffer_) {
     // The file stays open and empty; its texts are dropped until the finish.
     errors_.record(RunError::Action::Create, path_, ENOMEM);
@@ -192,22 +195,14 @@ void AppendWriter::append(std::string_view text) {
 }
 
 bool AppendWriter::writeAll(const char* data, std::size_t length) {
-  if (writeFailed_) {
+  // What the thread was given goes first.
+  if (writeFailed_ || !drainBehind()) {
     return false;
   }
-  while (length > 0) {
-    const ssize_t written = files_.write(fd_, data, length);
-    if (written < 0 && errno == EINTR) {
-      continue;
-    }
-    if (written <= 0) {
-      // A write that stores nothing and reports no error means a full disk.
-      errors_.record(RunError::Action::Write, path_, written == 0 ? ENOSPC : errno);
-      writeFailed_ = true;
-      return false;
-    }
-    data += written;
-    length -= static_cast<std::size_t>(written);
+  if (const int error = writeWhole(files_, fd_, data, length)) {
+    errors_.record(RunError::Action::Write, path_, error);
+    writeFailed_ = true;
+    return false;
   }
   return true;
 }
@@ -216,16 +211,59 @@ bool AppendWriter::flushBuffer() {
   if (fillCount_ == 0) {
     return !writeFailed_;
   }
-  const bool written = writeAll(buffer_.get(), fillCount_);
+  if (behind_) {
+    if (!writeFailed_) {
+      block_ = behind_->handOver(fillCount_);
+    }
+    fillCount_ = 0;
+    return noteBehindFailure();
+  }
+  const bool written = writeAll(block_, fillCount_);
   fillCount_ = 0;
+  if (written && ++blocksWritten_ == kBlocksBeforeWriteBehind && regularList_) {
+    startWriteBehind();
+  }
   return written;
+}
+
+void AppendWriter::startWriteBehind() {
+  auto behind = std::unique_ptr<WriteBehind>(
+      new (std::nothrow) WriteBehind(files_, fd_, kBufferSize + kCopySlack));
+  // Without memory or a thread for it, the list is written here as before.
+  if (behind && behind->start()) {
+    behind_ = std::move(behind);
+    block_ = behind_->block();
+  }
+}
+
+bool AppendWriter::drainBehind() {
+  if (!behind_) {
+    return !writeFailed_;
+  }
+  behind_->drain();
+  return noteBehindFailure();
+}
+
+bool AppendWriter::noteBehindFailure() {
+  if (writeFailed_) {
+    return false;
+  }
+  if (const int error = behind_->failure()) {
+    errors_.record(RunError::Action::Write, path_, error);
+    writeFailed_ = true;
+    return false;
+  }
+  return true;
 }
 
 void AppendWriter::finish() {
   flushBuffer();
+  drainBehind();
+  behind_.reset();
   const int fd = fd_;
   fd_ = -1;
   buffer_.reset();
+  block_ = nullptr;
   fillCount_ = 0;
   writeFailed_ = false;
   // The descriptor is gone even when close() fails, so it is never retried.
@@ -250,12 +288,16 @@ void AppendWriter::finish() {
 
 void AppendWriter::abandon() {
   if (unfinished_.empty()) {
-    // A FIFO or device: what was handed on still goes out.
+    // A FIFO, a device or a list written in place: what was handed on
+    // still goes out.
     flushBuffer();
+    drainBehind();
   }
+  behind_.reset();
   files_.close(fd_);
   fd_ = -1;
   buffer_.reset();
+  block_ = nullptr;
   fillCount_ = 0;
   if (!unfinished_.empty()) {
     const FatalSignalsHeld held;

@@ -10,6 +10,7 @@
 #include "files/list_target.hpp"
 #include "files/run_error.hpp"
 #include "files/same_file.hpp"
+#include "files/write_behind.hpp"
 
 namespace trevanox {
 
@@ -56,7 +57,7 @@ class AppendWriter {
     if (fd_ >= 0 && !writeFailed_ && !fileName.empty() &&
         first.size() + second.size() <= kBufferSize - fillCount_) {
       if (first.size() <= kCopySlack && readable >= kCopySlack) {
-        std::memcpy(buffer_.get() + fillCount_, first.data(), kCopySlack);
+        std::memcpy(block_ + fillCount_, first.data(), kCopySlack);
         fillCount_ += first.size();
       } else {
         copyIn(first);
@@ -72,6 +73,7 @@ class AppendWriter {
   void writeOut() {
     if (isOpen()) {
       flushBuffer();
+      drainBehind();
     }
   }
 
@@ -91,7 +93,7 @@ class AppendWriter {
   // Inline copies for the short texts a list is made of: two overlapping
   // fixed-size moves cover any length within twice their size.
   void copyIn(std::string_view text) {
-    char* const to = buffer_.get() + fillCount_;
+    char* const to = block_ + fillCount_;
     const char* const from = text.data();
     const std::size_t n = text.size();
     if (n == 2) {  // the line end
@@ -124,14 +126,26 @@ class AppendWriter {
   void append(std::string_view text);
   bool writeAll(const char* data, std::size_t length);
   bool flushBuffer();
+  void startWriteBehind();
+  // Waits for the write-behind thread to write what it was given, and takes
+  // its failure into the run's record; false after a failure.
+  bool drainBehind();
+  bool noteBehindFailure();
   void finish();
 
   RunError& errors_;
   FileApi& files_;
   int fd_ = -1;
   bool writeFailed_ = false;
-  std::unique_ptr<char[]> buffer_;
+  std::unique_ptr<char[]> buffer_;  // the block, while the writer writes for itself
+  char* block_ = nullptr;           // the block being filled, here or in the ring
   std::size_t fillCount_ = 0;
+  // A list that is a regular file is written on a thread once this many
+  // blocks are out; a short one, a FIFO or a device is written here.
+  static constexpr std::size_t kBlocksBeforeWriteBehind = 16;
+  bool regularList_ = false;
+  std::size_t blocksWritten_ = 0;
+  std::unique_ptr<WriteBehind> behind_;
   std::string path_;        // the list's name as given, for messages
   std::string target_;      // what the finish renames over
   std::string unfinished_;  // the file being written; empty when written as it is

@@ -1,0 +1,95 @@
+#include "files/write_behind.hpp"
+
+#include <cerrno>
+#include <new>
+
+#include "files/quiet_thread.hpp"
+
+namespace trevanox {
+
+WriteBehind::WriteBehind(FileApi& files, int fd, std::size_t blockSize)
+    : files_(files), fd_(fd), blockSize_(blockSize) {}
+
+WriteBehind::~WriteBehind() {
+  if (thread_.joinable()) {
+    {
+      const std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    published_.notify_one();
+    thread_.join();
+  }
+}
+
+bool WriteBehind::start() {
+  data_.reset(new (std::nothrow) char[kSlots * kBlocksPerSlot * blockSize_]);
+  return data_ && startQuietThread(thread_, [this] { run(); });
+}
+
+char* WriteBehind::handOver(std::size_t length) {
+  slots_[fillSlot_].length[fillBlock_] = length;
+  if (++fillBlock_ == kBlocksPerSlot) {
+    publish();
+  }
+  return block();
+}
+
+void WriteBehind::publish() {
+  slots_[fillSlot_].count = fillBlock_;
+  std::unique_lock lock(mutex_);
+  ++produced_;
+  published_.notify_one();
+  // The next slot is filled once the thread has written it out.
+  written_.wait(lock, [&] { return produced_ - consumed_ < kSlots; });
+  fillSlot_ = produced_ % kSlots;
+  fillBlock_ = 0;
+}
+
+void WriteBehind::drain() {
+  if (fillBlock_ > 0) {
+    publish();
+  }
+  std::unique_lock lock(mutex_);
+  written_.wait(lock, [&] { return consumed_ == produced_; });
+}
+
+void WriteBehind::run() {
+  for (std::size_t k = 0;; ++k) {
+    {
+      std::unique_lock lock(mutex_);
+      published_.wait(lock, [&] { return stop_ || produced_ > k; });
+      if (produced_ == k) {
+        return;  // stopped, with everything written
+      }
+    }
+    const std::size_t index = k % kSlots;
+    const Slot& slot = slots_[index];
+    for (std::size_t block = 0; block < slot.count && failure() == 0; ++block) {
+      if (const int error = writeWhole(files_, fd_, blockAt(index, block), slot.length[block])) {
+        failure_.store(error, std::memory_order_release);
+      }
+    }
+    {
+      const std::lock_guard lock(mutex_);
+      ++consumed_;
+    }
+    written_.notify_one();
+  }
+}
+
+int writeWhole(FileApi& files, int fd, const char* data, std::size_t length) {
+  while (length > 0) {
+    const ssize_t written = files.write(fd, data, length);
+    if (written < 0 && errno == EINTR) {
+      continue;
+    }
+    if (written <= 0) {
+      return written == 0 ? ENOSPC : errno;
+    }
+    data += written;
+    length -= static_cast<std::size_t>(written);
+  }
+  return 0;
+}
+
+}  // namespace trevanox
