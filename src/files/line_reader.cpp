@@ -88,13 +88,13 @@ std::string_view LineReader::takeLine(std::string_view fileName, ReadStatus& sta
     }
     if (skipLf_) {
       skipLf_ = false;
-      if (chunk_[scanPos_] == kLf) {
+      if (buffer_[scanPos_] == kLf) {
         ++scanPos_;
         continue;
       }
     }
     const std::size_t end = nextLineEnd();
-    const char* const start = chunk_ + scanPos_;
+    const char* const start = buffer_.get() + scanPos_;
     if (end == chunkLength_) {  // the line goes on in the next chunk
       carry_.append(start, end - scanPos_);
       carrying = true;
@@ -107,9 +107,9 @@ std::string_view LineReader::takeLine(std::string_view fileName, ReadStatus& sta
       line = paddedCarry();
     }
     scanPos_ = end + 1;
-    if (chunk_[end] == kCr) {
+    if (buffer_[end] == kCr) {
       if (scanPos_ < chunkLength_) {
-        if (chunk_[scanPos_] == kLf) {
+        if (buffer_[scanPos_] == kLf) {
           ++scanPos_;
         }
       } else {
@@ -163,9 +163,6 @@ bool LineReader::open(std::string_view fileName) {
     return refuse(ENOMEM);
   }
   std::memset(buffer_.get() + kChunkSize, 0, kLinePadding);
-  chunk_ = buffer_.get();
-  lineEnds_ = lineEndBits_.data();
-  chunksRead_ = 0;
   fd_ = fd;
   chunkLength_ = 0;
   scanPos_ = 0;
@@ -194,8 +191,6 @@ bool LineReader::changedSinceOpen() {
 }
 
 void LineReader::close(bool checkUnchanged) {
-  // The thread stops before its descriptor goes.
-  readAhead_.reset();
   if (fd_ >= 0) {
     if (checkUnchanged && changedSinceOpen()) {
       errors_.record(RunError::Action::Read, path_, RunError::Reason::Changed);
@@ -204,8 +199,6 @@ void LineReader::close(bool checkUnchanged) {
     fd_ = -1;
   }
   buffer_.reset();
-  chunk_ = nullptr;
-  lineEnds_ = lineEndBits_.data();
   chunkLength_ = 0;
   scanPos_ = 0;
   skipLf_ = false;
@@ -215,37 +208,6 @@ void LineReader::close(bool checkUnchanged) {
 }
 
 LineReader::Fill LineReader::fillChunk() {
-  if (readAhead_) {
-    ReadAhead::Chunk chunk;
-    int error = 0;
-    switch (readAhead_->next(chunk, error)) {
-      case ReadAhead::Next::Data:
-        scanPos_ = 0;
-        chunk_ = chunk.data;
-        chunkLength_ = chunk.length;
-        lineEnds_ = chunk.lineEnds;
-        return Fill::Data;
-      case ReadAhead::Next::End:
-        scanPos_ = 0;
-        chunkLength_ = 0;
-        return Fill::End;
-      case ReadAhead::Next::Failed:
-        errors_.record(RunError::Action::Read, path_, error);
-        return Fill::Failed;
-    }
-  }
-  const Fill fill = readChunk();
-  if (fill == Fill::Data && ++chunksRead_ == kChunksBeforeReadAhead && S_ISREG(opened_.st_mode)) {
-    auto readAhead = std::unique_ptr<ReadAhead>(new (std::nothrow) ReadAhead(files_, fd_));
-    // Without memory or a thread for it, the file is read here as before.
-    if (readAhead && readAhead->start()) {
-      readAhead_ = std::move(readAhead);
-    }
-  }
-  return fill;
-}
-
-LineReader::Fill LineReader::readChunk() {
   ssize_t got;
   do {
     got = files_.read(fd_, buffer_.get(), kChunkSize);

@@ -11,7 +11,6 @@
 #include <string_view>
 
 #include "files/file_api.hpp"
-#include "files/read_ahead.hpp"
 #include "files/run_error.hpp"
 #include "files/same_file.hpp"
 
@@ -29,7 +28,7 @@ using ReadStatus = std::int16_t;
 // file again from its start.
 class LineReader {
  public:
-  static constexpr std::size_t kChunkSize = ReadAhead::kChunkSize;
+  static constexpr std::size_t kChunkSize = 4096;
 
   explicit LineReader(RunError& errors, FileApi& files = posixFileApi());
   ~LineReader();
@@ -39,7 +38,7 @@ class LineReader {
   // Every non-empty line handed out is followed by at least this many bytes that
   // may be read (their values mean nothing), so that a caller's search can
   // load whole vectors past the line's end.
-  static constexpr std::size_t kLinePadding = ReadAhead::kPadding;
+  static constexpr std::size_t kLinePadding = 64;
 
   // The next line, valid until the next call. A line that lies inside one
   // chunk is not copied at all; one that crosses chunks is gathered once.
@@ -52,10 +51,10 @@ class LineReader {
     if (scanPos_ < fastEnd_ && !fileName.empty()) {
       const std::size_t end = nextLineEnd();
       // A CR that closes the chunk may have its LF in the next one.
-      if (end + 1 < fastEnd_ || (end < fastEnd_ && chunk_[end] == '\n')) {
-        const std::string_view line(chunk_ + scanPos_, end - scanPos_);
+      if (end + 1 < fastEnd_ || (end < fastEnd_ && buffer_[end] == '\n')) {
+        const std::string_view line(buffer_.get() + scanPos_, end - scanPos_);
         // The chunk's padding makes the byte after a closing LF readable.
-        scanPos_ = end + 1 + (chunk_[end] == '\r' && chunk_[end + 1] == '\n');
+        scanPos_ = end + 1 + (buffer_[end] == '\r' && buffer_[end + 1] == '\n');
         return line;
       }
     }
@@ -71,7 +70,7 @@ class LineReader {
     if (fileName.empty()) {
       return;
     }
-    const char* const buffer = chunk_;
+    const char* const buffer = buffer_.get();
     const std::size_t end = fastEnd_;
     std::size_t pos = scanPos_;
     while (pos < end) {
@@ -108,22 +107,21 @@ class LineReader {
   bool changedSinceOpen();
   enum class Fill { Data, End, Failed };
   Fill fillChunk();
-  Fill readChunk();
   std::string_view readLineSlow(std::string_view fileName, ReadStatus& status);
 
   // Position of the next CR or LF at or after pos (below chunkLength_), or
   // chunkLength_.
   std::size_t lineEndAt(std::size_t pos) const {
     std::size_t word = pos / 64;
-    std::uint64_t bits = lineEnds_[word] >> (pos % 64);
+    std::uint64_t bits = lineEndBits_[word] >> (pos % 64);
     if (bits != 0) {
       return pos + static_cast<std::size_t>(std::countr_zero(bits));
     }
     // The bits past the chunk's end are 0 in the words that cover it.
     const std::size_t words = (chunkLength_ + 63) / 64;
     while (++word < words) {
-      if (lineEnds_[word] != 0) {
-        return word * 64 + static_cast<std::size_t>(std::countr_zero(lineEnds_[word]));
+      if (lineEndBits_[word] != 0) {
+        return word * 64 + static_cast<std::size_t>(std::countr_zero(lineEndBits_[word]));
       }
     }
     return chunkLength_;
@@ -137,20 +135,13 @@ class LineReader {
   RunError& errors_;
   FileApi& files_;
   int fd_ = -1;
-  std::unique_ptr<char[]> buffer_;  // the chunk, while the reader reads for itself
-  char* chunk_ = nullptr;           // the current chunk, here or in the read-ahead's ring
+  std::unique_ptr<char[]> buffer_;
   std::size_t chunkLength_ = 0;
   std::size_t scanPos_ = 0;
   std::size_t fastEnd_ = 0;  // chunkLength_ while readLine may stay inline, else 0
   // One bit per chunk byte, set where a CR or LF stands: the chunk is
   // scanned once, and each line end is then found by counting zero bits.
   std::array<std::uint64_t, kChunkSize / 64> lineEndBits_{};
-  const std::uint64_t* lineEnds_ = lineEndBits_.data();  // the current chunk's
-  // A long regular file is read ahead on a thread once this many chunks are
-  // in; a short one, a pipe or a FIFO is read here, as it comes.
-  static constexpr std::size_t kChunksBeforeReadAhead = 16;
-  std::size_t chunksRead_ = 0;
-  std::unique_ptr<ReadAhead> readAhead_;
   bool skipLf_ = false;  // the last line ended at a CR that closed a chunk
   bool finalPieceDone_ = false;
   bool started_ = false;   // the first chunk has been read

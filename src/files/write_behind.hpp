@@ -20,12 +20,12 @@ int writeWhole(FileApi& files, int fd, const char* data, std::size_t length);
 // Writes blocks to a regular file on a thread of its own, behind their
 // maker, each block with writes of its own length as the maker would make
 // them (interrupted and short writes retried). Blocks change hands a slot
-// of 8 at a time, so that the threads meet once per slot, not per block.
+// of 16 at a time, so that the threads meet once per slot, not per block.
 // After the first failed write nothing more is written; failure() says why.
 class WriteBehind {
  public:
-  static constexpr std::size_t kBlocksPerSlot = 8;
-  static constexpr std::size_t kSlots = 3;
+  static constexpr std::size_t kBlocksPerSlot = 16;
+  static constexpr std::size_t kSlots = 4;
 
   // Blocks of blockSize bytes, written to fd from where it stands.
   WriteBehind(FileApi& files, int fd, std::size_t blockSize);
