@@ -241,6 +241,8 @@ bool AppendWriter::drainBehind() {
     return !writeFailed_;
   }
   behind_->drain();
+  // The drain hands on a part-filled slot: filling goes on in the next.
+  block_ = behind_->block();
   return noteBehindFailure();
 }
 
