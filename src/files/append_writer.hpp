@@ -24,6 +24,10 @@ namespace trevanox {
 // all: into a new file beside it, which the finish renames over the list
 // only when the RunError holds no failure, and removes otherwise (a fatal
 // signal removes it too). A FIFO or a device is written as it is.
+//
+// A long list that is a regular file is written by a thread of its own,
+// behind the caller, in the same blocks; a write failing there is taken
+// into the RunError when the next block is handed on.
 class AppendWriter {
  public:
   static constexpr std::size_t kBufferSize = 4096;
