@@ -1,5 +1,7 @@
 #include "files/write_behind.hpp"
 
+#include <sched.h>
+
 #include <cerrno>
 #include <new>
 
@@ -21,7 +23,21 @@ WriteBehind::~WriteBehind() {
   }
 }
 
+namespace {
+
+// On one processor the thread would only take turns with its maker.
+bool mayRunBesideUs() {
+  cpu_set_t cpus;
+  CPU_ZERO(&cpus);
+  return ::sched_getaffinity(0, sizeof cpus, &cpus) != 0 || CPU_COUNT(&cpus) > 1;
+}
+
+}  // namespace
+
 bool WriteBehind::start() {
+  if (!mayRunBesideUs()) {
+    return false;
+  }
   data_.reset(new (std::nothrow) char[kSlots * kBlocksPerSlot * blockSize_]);
   return data_ && startQuietThread(thread_, [this] { run(); });
 }

@@ -34,7 +34,8 @@ class WriteBehind {
   WriteBehind(const WriteBehind&) = delete;
   WriteBehind& operator=(const WriteBehind&) = delete;
 
-  // False when there is no memory or no thread for it.
+  // False when there is no memory or no thread for it, or only one
+  // processor to run it on.
   bool start();
   // The block to fill next.
   char* block() const { return blockAt(fillSlot_, fillBlock_); }

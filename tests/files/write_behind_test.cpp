@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -37,10 +38,19 @@ std::string bytesOf(std::size_t i) {
 class WriteBehindTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    if (::sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) < 2) {
+      GTEST_SKIP() << "one processor: no thread is started to write behind";
+    }
     fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     ASSERT_GE(fd_, 0);
   }
-  void TearDown() override { ::close(fd_); }
+  void TearDown() override {
+    if (fd_ >= 0) {
+      ::close(fd_);
+    }
+  }
 
   // Hands over `count` blocks, then waits for them to be written; gives
   // what the file should hold.
