@@ -3,7 +3,7 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-deps.sh" run
-echo "Building TREVANOX in $top/build (the first build takes a few seconds)..." >&2
+echo "Building TREVANOX in build/ (the first build takes a few seconds)..." >&2
 log=$(mktemp "${TMPDIR:-/tmp}/trevanox-build.XXXXXX")
 trap 'rm -f "$log"' EXIT
 if ! { cmake -S "$top" -B "$top/build" -DTREVANOX_TESTS=OFF &&
