@@ -56,8 +56,11 @@ void NameBatch::correctFlaggedNames() {
       continue;
     }
     // The user may take a while; what earlier flushes handed on is in the
-    // file by then.
+    // file by then, or its failure ends the correction before it is asked.
     writer_.writeOut();
+    if (writer_.failed()) {
+      break;
+    }
     const std::size_t before = count_;
     corrector_->correctName(*this, i);
     // A removed name's place now holds the former last name: look at it next.

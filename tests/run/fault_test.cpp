@@ -742,21 +742,38 @@ TEST(CorrectionStopFaultTest, AListThatCannotBeMadeStopsNobody) {
 }
 
 TEST(CorrectionStopFaultTest, AFailedWriteEndsTheConversionAtOnce) {
-  TempDir dir;
-  const std::string report = numberedReport(3000, kFlagged);
-  const Files f = withOldList(dir, dir.write("report.txt", report));
-  FaultInjectingFileApi files;
-  files.writeSteps = {FaultInjectingFileApi::Step::fail(ENOSPC)};
-  ActingCorrector corrector;
-  RunError errors;
-  convertReport({f.report, f.list, ReportLayout::FamilyRoots, true}, errors, files, &corrector);
-  EXPECT_EQ(errors.message(), cannot("write", f.list, "No space left on device"));
-  // The first thousand were asked before anything was written; after the
-  // write failed, nobody is asked again and the rest of the report is not read.
-  EXPECT_EQ(corrector.calls, 1000);
-  EXPECT_LT(files.readRequests.size() * LineReader::kChunkSize, report.size() / 2);
-  EXPECT_EQ(readFile(f.list), kOldList);
-  EXPECT_EQ(unfinishedFiles(dir.path()), std::vector<std::string>{});
+  using Step = FaultInjectingFileApi::Step;
+  // The first thousand names fill three blocks, written as they fill; what
+  // is left of them is written out before the next stop.
+  const struct {
+    const char* name;
+    std::deque<Step> writes;
+    std::size_t batchesRead;  // thousands of names read when the write fails
+  } cases[] = {
+      {"the first block", {Step::fail(ENOSPC)}, 1},
+      {"what is written out before a stop",
+       {Step::pass(), Step::pass(), Step::pass(), Step::fail(ENOSPC)},
+       2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string report = numberedReport(3000, kFlagged);
+    const Files f = withOldList(dir, dir.write("report.txt", report));
+    FaultInjectingFileApi files;
+    files.writeSteps = c.writes;
+    ActingCorrector corrector;
+    RunError errors;
+    convertReport({f.report, f.list, ReportLayout::FamilyRoots, true}, errors, files, &corrector);
+    EXPECT_EQ(errors.message(), cannot("write", f.list, "No space left on device"));
+    // The first thousand were asked before anything was written; after the
+    // write failed, nobody is asked again and the rest of the report is not read.
+    EXPECT_EQ(corrector.calls, 1000);
+    EXPECT_LE(files.readRequests.size() * LineReader::kChunkSize,
+              c.batchesRead * report.size() / 3 + 2 * LineReader::kChunkSize);
+    EXPECT_EQ(readFile(f.list), kOldList);
+    EXPECT_EQ(unfinishedFiles(dir.path()), std::vector<std::string>{});
+  }
 }
 
 }  // namespace
