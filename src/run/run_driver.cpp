@@ -151,6 +151,10 @@ void RunDriver::showEnd(std::string_view before, std::string_view name, std::str
   }
   printWithName(layout::kMessageRow, layout::kTextColumn, before, name, after);
   screen_.printAt("Press any key to end.", layout::kPressAnyKeyRow, layout::kTextColumn);
+  // A held Enter or keys typed during the conversion must not take the
+  // message away before it can be read.
+  keys_.refresh();
+  keys_.discardTypeAhead();
   waitKey();
 }
 

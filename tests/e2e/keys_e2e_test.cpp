@@ -149,6 +149,27 @@ TEST_F(KeysTest, KeysTypedAheadDoNotAnswerTheCompletionPrompt) {
   EXPECT_EQ(readFile("NAMCODE.NMF"), "ADAMS\r\nVAN DYKE\r\nJONES (?)\r\n");
 }
 
+TEST_F(KeysTest, KeysTypedAheadDoNotTakeTheClosingMessageAway) {
+  writeFile("report.txt", "    1  VAN DYKE, Peter\r\n");
+  auto session = startProgram();
+  convertWithCorrection(*session);
+  for (int i = 0; i < 8; ++i) {
+    session->sendKey("DC");
+  }
+  ASSERT_TRUE(session->waitForTextAt("Correcting:            ", 18, 15));
+  // A held Enter: the first drops the name, the rest come before the message.
+  session->sendKeys("\r\r\r");
+  constexpr const char* kMessage =
+      "No names found in report.txt: every name dropped; no list written.";
+  ASSERT_TRUE(session->waitForTextAt(kMessage, 11, 10));
+  std::this_thread::sleep_for(kSettle);
+  EXPECT_FALSE(session->exitStatus().has_value()) << "the message was answered by type-ahead";
+  EXPECT_TRUE(session->waitForTextAt("Press any key to end.", 13, 10));
+  session->sendKeys("x");
+  EXPECT_EQ(session->waitForExit(), 1);
+  EXPECT_FALSE(exists("NAMCODE.NMF"));
+}
+
 struct UndecodableCase {
   const char* name;
   const char* lang;

@@ -372,6 +372,31 @@ TEST_F(RunDriverTest, CompletionAnswerDecidesTheHandoffAndTheFinalColour) {
   }
 }
 
+// Watches the type-ahead at a run's closing message: keys typed before the
+// message was up (a held Enter, keys pressed during the conversion) must not
+// take it away unread, so they are thrown away once it shows and before the
+// key that ends the run.
+class TypeAheadAtTheEnd {
+ public:
+  TypeAheadAtTheEnd(ScriptedKeys& keys, const TextScreen& screen, int messageLength) : keys_(keys) {
+    keys_.onDiscard = [this, &screen, messageLength] {
+      messageWhenDiscarded_ = screen.textAt(11, 10, messageLength);
+      keysLeftWhenDiscarded_ = keys_.remaining();
+    };
+  }
+
+  void expectDiscardedOnceUnder(const std::string& message) const {
+    EXPECT_EQ(keys_.discardCount(), 1) << message;
+    EXPECT_EQ(messageWhenDiscarded_, message);
+    EXPECT_EQ(keysLeftWhenDiscarded_, 1u) << "discarded at another key read: " << message;
+  }
+
+ private:
+  ScriptedKeys& keys_;
+  std::string messageWhenDiscarded_;
+  std::size_t keysLeftWhenDiscarded_ = 0;
+};
+
 TEST_F(RunDriverTest, ARunThatWritesNothingSaysSoAndEndsWithStatusOne) {
   dir.write("empty.txt", "");
   dir.write("flagged.txt", "    1  VAN DYKE, Peter\r\n    2  DE LA CRUZ, Ana\r\n");
@@ -408,10 +433,12 @@ TEST_F(RunDriverTest, ARunThatWritesNothingSaysSoAndEndsWithStatusOne) {
       message = s.textAt(11, 10, static_cast<int>(c.message.size()) + 1);
       prompt = s.textAt(13, 10, 22);
     };
+    const TypeAheadAtTheEnd typeAhead(k, s, static_cast<int>(c.message.size()));
     RunDriver driver(s, k);
     const RunOutcome outcome = driver.run();
     EXPECT_EQ(message, c.message + " ") << c.report;
     EXPECT_EQ(prompt, "Press any key to end. ");
+    typeAhead.expectDiscardedOnceUnder(c.message);
     EXPECT_EQ(outcome.exitStatus, 1) << c.message;
     EXPECT_FALSE(outcome.startCompanion) << c.message;
     EXPECT_EQ(k.remaining(), 0u) << c.message;
@@ -443,9 +470,11 @@ TEST_F(RunDriverTest, FileFailuresAreShownAndEndWithStatusOne) {
     k.beforeKey = [&](std::size_t) {
       shown = s.textAt(11, 10, static_cast<int>(c.message.size()));
     };
+    const TypeAheadAtTheEnd typeAhead(k, s, static_cast<int>(c.message.size()));
     RunDriver driver(s, k);
     const RunOutcome outcome = driver.run();
     EXPECT_EQ(shown, c.message);
+    typeAhead.expectDiscardedOnceUnder(c.message);
     EXPECT_EQ(outcome.exitStatus, 1) << c.message;
     EXPECT_FALSE(outcome.startCompanion) << c.message;
     EXPECT_EQ(k.remaining(), 0u) << c.message;
