@@ -86,6 +86,14 @@ TEST_F(SafetyE2eTest, AFileSizeLimitIsShownAndKeepsTheOldList) {
   EXPECT_EQ(unfinishedFiles(), std::vector<std::string>{});
 }
 
+TEST_F(SafetyE2eTest, AListThatCannotBeMadeIsShownBeforeAnyCorrectionStop) {
+  writeFile("r.txt", report(5, 0));
+  auto session = startChecked();
+  ASSERT_NO_FATAL_FAILURE(answerDialogue(*session, {"r.txt", "no/such/list.nmf", "1", "y"}));
+  // Shown in place of the first stop, which would have asked for nothing.
+  expectEndWith(*session, "Cannot create no/such/list.nmf: No such file or directory");
+}
+
 TEST_F(SafetyE2eTest, AFullFileSystemIsShownAndKeepsTheOldList) {
   if (::geteuid() != 0) {
     GTEST_SKIP() << "mounting a small file system needs root";
