@@ -128,8 +128,12 @@ bool LineReader::open(std::string_view fileName) {
   // The program's own descriptor (/dev/stdin) is copied, so reading goes on
   // where it stands.
   const std::optional<int> own = ownDescriptorNamed(path_);
-  const int fd = own ? files_.fcntl(*own, F_DUPFD_CLOEXEC, 0)
-                     : files_.open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
+  struct stat named {};
+  const bool waitingFifo =
+      !own && waitForWriter_ && ::stat(path_.c_str(), &named) == 0 && S_ISFIFO(named.st_mode);
+  const int openFlags = O_RDONLY | O_NOCTTY | O_CLOEXEC | (waitingFifo ? 0 : O_NONBLOCK);
+  const int fd =
+      own ? files_.fcntl(*own, F_DUPFD_CLOEXEC, 0) : files_.open(path_.c_str(), openFlags, 0);
   if (fd < 0) {
     errors_.record(RunError::Action::Open, path_, errno);
     return false;
@@ -153,9 +157,11 @@ bool LineReader::open(std::string_view fileName) {
     files_.close(fd);
     return false;
   }
-  // Reads block as usual, so a FIFO or pipe ends only when its writer closes.
-  const int flags = files_.fcntl(fd, F_GETFL, 0);
-  if (flags < 0 || files_.fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
+  // A FIFO opened without waiting stays non-blocking until its first read,
+  // which alone can tell whether any process writes it. Otherwise reads block
+  // as usual, so a FIFO or pipe ends only when its writer closes.
+  const bool probe = !own && !waitingFifo && S_ISFIFO(info.st_mode);
+  if (!probe && !blockReads(fd)) {
     return refuse(errno);
   }
   buffer_.reset(new (std::nothrow) char[kChunkSize + kLinePadding]);
@@ -169,6 +175,7 @@ bool LineReader::open(std::string_view fileName) {
   skipLf_ = false;
   finalPieceDone_ = false;
   started_ = false;
+  probeWriter_ = probe;
   opened_ = info;
   identity_ = identityOf(info);
   return true;
@@ -205,6 +212,12 @@ void LineReader::close(bool checkUnchanged) {
   finalPieceDone_ = false;
   fastEnd_ = 0;
   started_ = false;
+  probeWriter_ = false;
+}
+
+bool LineReader::blockReads(int fd) {
+  const int flags = files_.fcntl(fd, F_GETFL, 0);
+  return flags >= 0 && files_.fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) >= 0;
 }
 
 LineReader::Fill LineReader::fillChunk() {
@@ -212,6 +225,23 @@ LineReader::Fill LineReader::fillChunk() {
   do {
     got = files_.read(fd_, buffer_.get(), kChunkSize);
   } while (got < 0 && errno == EINTR);
+  if (probeWriter_) {
+    probeWriter_ = false;
+    // Nothing at all and no writer: waiting would leave the user at a
+    // screen that reads no key.
+    if (got == 0) {
+      errors_.record(RunError::Action::Open, path_, RunError::Reason::NoWriter);
+      return Fill::Failed;
+    }
+    const bool writerThere = got < 0 && errno == EAGAIN;
+    if (!blockReads(fd_)) {
+      errors_.record(RunError::Action::Read, path_, errno);
+      return Fill::Failed;
+    }
+    if (writerThere) {
+      return fillChunk();  // now waits for the writer's bytes as usual
+    }
+  }
   if (got < 0) {
     errors_.record(RunError::Action::Read, path_, errno);
     return Fill::Failed;

@@ -95,6 +95,10 @@ class LineReader {
   // that the caller can see which file it is before anything else is done.
   // False, with the failure recorded, when it cannot be opened.
   bool openReport(std::string_view fileName);
+  // A FIFO named as the report: with true, opening waits for its writer, as
+  // a filter on the command line does; with false (the screens, which read
+  // no key while converting) one that no process writes is refused at once.
+  void waitForWriters(bool wait) { waitForWriter_ = wait; }
   // The file last opened, as the system knows it; kept after the close.
   const std::optional<FileIdentity>& reportIdentity() const { return identity_; }
 
@@ -105,6 +109,7 @@ class LineReader {
   // leading to another file) is recorded as a failure.
   void close(bool checkUnchanged = false);
   bool changedSinceOpen();
+  bool blockReads(int fd);  // clears O_NONBLOCK
   enum class Fill { Data, End, Failed };
   Fill fillChunk();
   std::string_view readLineSlow(std::string_view fileName, ReadStatus& status);
@@ -144,8 +149,10 @@ class LineReader {
   std::array<std::uint64_t, kChunkSize / 64> lineEndBits_{};
   bool skipLf_ = false;  // the last line ended at a CR that closed a chunk
   bool finalPieceDone_ = false;
-  bool started_ = false;   // the first chunk has been read
-  struct stat opened_ {};  // the report as it was when opened
+  bool started_ = false;  // the first chunk has been read
+  bool waitForWriter_ = false;
+  bool probeWriter_ = false;  // a FIFO opened without waiting: its first read tells
+  struct stat opened_ {};     // the report as it was when opened
   std::optional<FileIdentity> identity_;
   std::string path_;
   std::string carry_;  // a line that crosses chunks, and the final piece, padded

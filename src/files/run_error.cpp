@@ -17,6 +17,7 @@ int codeFor(RunError::Reason reason) {
     case RunError::Reason::IsTerminal:
       return ENOTTY;
     case RunError::Reason::NoReader:
+    case RunError::Reason::NoWriter:
       return ENXIO;
     case RunError::Reason::Changed:
       return ESTALE;
@@ -74,6 +75,8 @@ std::string RunError::reasonText() const {
       return "is a terminal";
     case Reason::NoReader:
       return "no process is reading it";
+    case Reason::NoWriter:
+      return "no process is writing it";
     case Reason::Changed:
       return "it changed while it was being converted";
     case Reason::IsTheReport:

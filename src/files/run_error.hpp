@@ -18,6 +18,7 @@ class RunError {
     NotRegular,   // a report that is a device
     IsTerminal,   // a list that is a terminal
     NoReader,     // a list that is a FIFO no process reads
+    NoWriter,     // a report that is a FIFO no process writes
     Changed,      // the report changed while it was read
     IsTheReport,  // the list names the open report
   };

@@ -67,7 +67,7 @@ int convert(const CommandLine& command, std::FILE* err, FileApi& api) {
   // The conversion refuses a list that leads to the open report.
   RunError error;
   const ConversionOutcome outcome =
-      convertReport({files.report, files.list, command.layout, false}, error, api);
+      convertReport({files.report, files.list, command.layout, false, true}, error, api);
   if (error.failed()) {
     return fileFailure(command, error, err);
   }
@@ -81,7 +81,7 @@ int preview(const CommandLine& command, std::FILE* out, std::FILE* err, FileApi&
   const Files files = pathsOf(command);
   RunError error;
   const std::size_t names =
-      previewFlaggedNames({files.report, "", command.layout, true}, error, api,
+      previewFlaggedNames({files.report, "", command.layout, true, true}, error, api,
                           [out](std::size_t line, std::string_view name) {
                             std::fprintf(out, "%zu: ", line);
                             std::fwrite(name.data(), 1, name.size(), out);

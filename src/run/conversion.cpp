@@ -92,6 +92,7 @@ ConversionOutcome convertReport(const ConversionRequest& request, RunError& erro
   bool namesFound = false;
   {
     LineReader reader(errors, files);
+    reader.waitForWriters(request.waitForWriter);
     AppendWriter writer(errors, files);
     NameBatch batch(list, writer, corrector);
     batch.resetBatch();
@@ -116,6 +117,7 @@ ConversionOutcome convertReport(const ConversionRequest& request, RunError& erro
 std::size_t previewFlaggedNames(const ConversionRequest& request, RunError& errors, FileApi& files,
                                 const std::function<void(std::size_t, std::string_view)>& flagged) {
   LineReader reader(errors, files);
+  reader.waitForWriters(request.waitForWriter);
   CountedLines lines(reader);
   FlaggedNames names(lines, flagged);
   readReport(request.layout, lines, request.reportName, names);

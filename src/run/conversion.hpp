@@ -27,6 +27,9 @@ struct ConversionRequest {
   std::string listName;
   ReportLayout layout = ReportLayout::None;
   bool correct = false;  // flagged names stop at the corrector
+  // A FIFO report: wait for its writer (the command line) or refuse one that
+  // no process writes (the screens, which read no key while converting).
+  bool waitForWriter = false;
 };
 
 struct ConversionOutcome {

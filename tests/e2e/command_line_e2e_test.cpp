@@ -294,6 +294,17 @@ TEST_F(CommandLineE2eTest, ANoNamesRunLeavesAnExistingListUntouched) {
   EXPECT_EQ(readFile("NAMCODE.NMF"), "OLD\r\n");
 }
 
+// A FIFO report whose writer starts after the program, as in
+// `trevanox -f fr fifo & zcat roots.gz > fifo`: the command line waits for
+// it as a filter does.
+TEST_F(CommandLineE2eTest, AFifoReportWaitsForAWriterThatComesLater) {
+  writeFile("late.txt", kRoots);
+  const Result r =
+      runShell("$T -f fr -o out.nmf fifo & sleep 0.3; cat late.txt > fifo; wait $!", dir_);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(readFile("out.nmf"), kRootsList);
+}
+
 TEST_F(CommandLineE2eTest, AListThatIsTheReportIsRefusedAndTheReportKept) {
   std::filesystem::create_symlink("roots.txt", dir_ / "link.txt");
   std::filesystem::create_hard_link(dir_ / "roots.txt", dir_ / "hard.txt");

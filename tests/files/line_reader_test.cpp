@@ -404,7 +404,9 @@ TEST_F(LineReaderTest, FailedReadEndsTheFile) {
   }
 }
 
-TEST_F(LineReaderTest, FifoWithoutWriterReadsAsEmpty) {
+// The screens read no key while converting, so a FIFO that no process
+// writes must not keep them waiting: it is refused at once.
+TEST_F(LineReaderTest, FifoWithoutWriterIsRefusedAtOnce) {
   const std::string path = pathOf("fifo");
   ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << std::strerror(errno);
   RunError errors;
@@ -424,6 +426,55 @@ TEST_F(LineReaderTest, FifoWithoutWriterReadsAsEmpty) {
   EXPECT_EQ(line, "");
   EXPECT_EQ(status, -1);
   EXPECT_FALSE(reader.isOpen());
+  EXPECT_EQ(errors.message(), "Cannot open " + path + ": no process is writing it");
+}
+
+// The command line waits for a FIFO's writer, as a filter does
+// (`trevanox -f fr fifo & zcat r.gz > fifo`), and reads it to its end.
+TEST_F(LineReaderTest, FifoWaitsForALateWriterWhenAsked) {
+  const std::string path = pathOf("fifo");
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << std::strerror(errno);
+  RunError errors;
+  LineReader reader(errors);
+  reader.waitForWriters(true);
+  std::vector<std::string> lines;
+  auto done = std::async(std::launch::async, [&] {
+    ReadStatus status = 0;
+    std::string line;
+    do {
+      reader.readLine(path, status, line);
+      lines.push_back(line);
+    } while (status != -1);
+  });
+  EXPECT_EQ(done.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout)
+      << "the reader did not wait for a writer";
+  const int writer = ::open(path.c_str(), O_WRONLY);
+  ASSERT_GE(writer, 0) << std::strerror(errno);
+  ASSERT_EQ(::write(writer, "A\r\nB\r\n", 6), 6);
+  ::close(writer);
+  ASSERT_EQ(done.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  EXPECT_EQ(lines, (std::vector<std::string>{"A", "B", "", ""}));
+  EXPECT_FALSE(errors.failed()) << errors.message();
+}
+
+// A FIFO whose writer is there but has written nothing yet is read as usual.
+TEST_F(LineReaderTest, FifoWithAWriterIsReadWithoutWaitingBeingAsked) {
+  const std::string path = pathOf("fifo");
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << std::strerror(errno);
+  const int writer = ::open(path.c_str(), O_RDWR);  // Linux lets this not wait
+  ASSERT_GE(writer, 0) << std::strerror(errno);
+  RunError errors;
+  LineReader reader(errors);
+  std::string first;
+  auto done = std::async(std::launch::async, [&] {
+    ReadStatus status = 0;
+    reader.readLine(path, status, first);
+  });
+  EXPECT_EQ(done.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+  ASSERT_EQ(::write(writer, "NAME\r\n", 6), 6);
+  ASSERT_EQ(done.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  ::close(writer);
+  EXPECT_EQ(first, "NAME");
   EXPECT_FALSE(errors.failed()) << errors.message();
 }
 

@@ -347,14 +347,15 @@ std::vector<FaultCase> faultCases() {
            },
        .message = [](const Files& f) { return cannot("open", f.report, "Is a directory"); },
        .checkList = listUnchanged},
-      {.name = "FifoWithoutWriterReadsAsEmpty",
+      {.name = "FifoWithoutWriterIsRefusedAtOnce",
        .prepare =
            [](const TempDir& dir) {
              ::mkfifo(dir.file("fifo").c_str(), 0600);
-             return Files{dir.file("fifo"), dir.file("list.txt"), std::nullopt};
+             return withOldList(dir, dir.file("fifo"));
            },
        .limit = 3s,
-       .message = noMessage,
+       .message =
+           [](const Files& f) { return cannot("open", f.report, "no process is writing it"); },
        .checkList = listUnchanged},
       {.name = "TenMegabyteLineWithoutLineEndIsOneName",
        .prepare =
