@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "console/code_page.hpp"
+#include "console/utf8.hpp"
 
 namespace trevanox {
 
@@ -74,39 +75,28 @@ std::optional<std::u32string> decodeInLocale(std::string_view name, bool lenient
 
 std::optional<std::u32string> decodeUtf8(std::string_view name) {
   std::u32string out;
-  std::size_t i = 0;
-  while (i < name.size()) {
-    const auto lead = static_cast<unsigned char>(name[i]);
-    int extra = 0;
-    char32_t ch = 0;
-    char32_t least = 0;
+  while (!name.empty()) {
+    const auto lead = static_cast<unsigned char>(name[0]);
     if (lead < 0x80) {
-      ch = lead;
-    } else if ((lead & 0xE0) == 0xC0) {
-      extra = 1, ch = lead & 0x1F, least = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-      extra = 2, ch = lead & 0x0F, least = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-      extra = 3, ch = lead & 0x07, least = 0x10000;
-    } else {
-      return std::nullopt;
+      out += lead;
+      name.remove_prefix(1);
+      continue;
     }
-    if (i + static_cast<std::size_t>(extra) >= name.size() && extra > 0) {
-      return std::nullopt;  // cut short
+    const int extra = utf8ContinuationCount(lead);
+    if (extra < 0 || name.size() <= static_cast<std::size_t>(extra)) {
+      return std::nullopt;  // no lead byte, or cut short
     }
     for (int k = 1; k <= extra; ++k) {
-      const auto next = static_cast<unsigned char>(name[i + k]);
-      if ((next & 0xC0) != 0x80) {
+      if (!isUtf8Continuation(static_cast<unsigned char>(name[static_cast<std::size_t>(k)]))) {
         return std::nullopt;
       }
-      ch = (ch << 6) | (next & 0x3F);
     }
-    // Overlong forms, surrogates and values past Unicode's end are not UTF-8.
-    if (ch < least || (ch >= 0xD800 && ch <= 0xDFFF) || ch > 0x10FFFF) {
+    const auto ch = decodeUtf8Character(name.substr(0, static_cast<std::size_t>(extra) + 1));
+    if (!ch) {
       return std::nullopt;
     }
-    out += ch;
-    i += static_cast<std::size_t>(extra) + 1;
+    out += *ch;
+    name.remove_prefix(static_cast<std::size_t>(extra) + 1);
   }
   return out;
 }

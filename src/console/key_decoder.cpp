@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "console/code_page.hpp"
+#include "console/utf8.hpp"
 
 namespace trevanox {
 
@@ -13,38 +14,6 @@ constexpr char kEscByte = '\x1b';
 bool isParameter(unsigned char c) { return c >= 0x30 && c <= 0x3F; }
 bool isIntermediate(unsigned char c) { return c >= 0x20 && c <= 0x2F; }
 bool isFinal(unsigned char c) { return c >= 0x40 && c <= 0x7E; }
-bool isContinuation(unsigned char c) { return c >= 0x80 && c <= 0xBF; }
-
-// Bytes that follow a UTF-8 lead byte, or -1 when it leads nothing.
-int continuationCount(unsigned char lead) {
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    return 1;
-  }
-  if (lead >= 0xE0 && lead <= 0xEF) {
-    return 2;
-  }
-  if (lead >= 0xF0 && lead <= 0xF4) {
-    return 3;
-  }
-  return -1;
-}
-
-// A whole UTF-8 character, or nothing for overlong forms, surrogates and
-// code points past U+10FFFF.
-std::optional<char32_t> decodeUtf8(std::string_view bytes) {
-  const auto lead = static_cast<unsigned char>(bytes[0]);
-  const int extra = continuationCount(lead);
-  char32_t cp = lead & (0x3F >> extra);
-  for (int i = 1; i <= extra; ++i) {
-    cp = (cp << 6) | (static_cast<unsigned char>(bytes[static_cast<std::size_t>(i)]) & 0x3F);
-  }
-  constexpr char32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
-  if (cp < kSmallest[extra] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) {
-    return std::nullopt;
-  }
-  return cp;
-}
-
 // Where the escape sequence at the start of `seq` ends. `length` counts
 // the sequence's bytes when it is complete, and the bytes before the one
 // that broke it when it is broken.
@@ -111,7 +80,7 @@ Scan scanSequence(std::string_view seq, bool utf8) {
     return at(j) >= 0x20 && at(j) <= 0x7E ? Scan{Scan::Complete, j + 1} : Scan{Scan::Broken, j};
   }
   // ESC and one character: an Alt key. A UTF-8 character is taken whole.
-  const int extra = utf8 ? continuationCount(at(1)) : -1;
+  const int extra = utf8 ? utf8ContinuationCount(at(1)) : -1;
   if (extra <= 0) {
     return {Scan::Complete, 2};
   }
@@ -119,7 +88,7 @@ Scan scanSequence(std::string_view seq, bool utf8) {
     if (j == size) {
       return {Scan::Incomplete, 0};
     }
-    if (!isContinuation(at(j))) {
+    if (!isUtf8Continuation(at(j))) {
       return {Scan::Broken, j};
     }
   }
@@ -394,14 +363,14 @@ void KeyDecoder::startByte(std::uint8_t byte) {
     }
     return;
   }
-  if (continuationCount(byte) > 0) {
+  if (utf8ContinuationCount(byte) > 0) {
     held_.push_back(static_cast<char>(byte));
   }
   // Any other byte starts no UTF-8 character and is dropped.
 }
 
 void KeyDecoder::continueCharacter(std::uint8_t byte) {
-  if (!isContinuation(byte)) {
+  if (!isUtf8Continuation(byte)) {
     // The character was cut short: drop it, the byte starts afresh.
     held_.clear();
     startByte(byte);
@@ -409,10 +378,10 @@ void KeyDecoder::continueCharacter(std::uint8_t byte) {
   }
   held_.push_back(static_cast<char>(byte));
   const auto lead = static_cast<unsigned char>(held_[0]);
-  if (held_.size() < 1 + static_cast<std::size_t>(continuationCount(lead))) {
+  if (held_.size() < 1 + static_cast<std::size_t>(utf8ContinuationCount(lead))) {
     return;
   }
-  const auto cp = decodeUtf8(held_);
+  const auto cp = decodeUtf8Character(held_);
   held_.clear();
   if (!cp) {
     return;

@@ -117,8 +117,7 @@ int AppendWriter::openAsItIs(const ListTarget& target) {
     errors_.record(RunError::Action::Create, path_, RunError::Reason::IsTerminal);
     return -1;
   }
-  const int flags = files_.fcntl(fd, F_GETFL, 0);
-  if (flags < 0 || files_.fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
+  if (!makeBlocking(files_, fd)) {
     errors_.record(RunError::Action::Create, path_, errno);
     files_.close(fd);
     return -1;

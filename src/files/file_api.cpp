@@ -32,4 +32,9 @@ FileApi& posixFileApi() {
   return api;
 }
 
+bool makeBlocking(FileApi& files, int fd) {
+  const int flags = files.fcntl(fd, F_GETFL, 0);
+  return flags >= 0 && files.fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) >= 0;
+}
+
 }  // namespace trevanox

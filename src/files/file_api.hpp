@@ -43,4 +43,8 @@ class PosixFileApi : public FileApi {
 // One shared instance: it holds no state.
 FileApi& posixFileApi();
 
+// Clears O_NONBLOCK, which opening a FIFO needs but reading and writing
+// it do not. False, errno set, when the system refuses.
+bool makeBlocking(FileApi& files, int fd);
+
 }  // namespace trevanox

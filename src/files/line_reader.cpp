@@ -161,7 +161,7 @@ bool LineReader::open(std::string_view fileName) {
   // which alone can tell whether any process writes it. Otherwise reads block
   // as usual, so a FIFO or pipe ends only when its writer closes.
   const bool probe = !own && !waitingFifo && S_ISFIFO(info.st_mode);
-  if (!probe && !blockReads(fd)) {
+  if (!probe && !makeBlocking(files_, fd)) {
     return refuse(errno);
   }
   buffer_.reset(new (std::nothrow) char[kChunkSize + kLinePadding]);
@@ -215,10 +215,6 @@ void LineReader::close(bool checkUnchanged) {
   probeWriter_ = false;
 }
 
-bool LineReader::blockReads(int fd) {
-  const int flags = files_.fcntl(fd, F_GETFL, 0);
-  return flags >= 0 && files_.fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) >= 0;
-}
 
 LineReader::Fill LineReader::fillChunk() {
   ssize_t got;
@@ -234,7 +230,7 @@ LineReader::Fill LineReader::fillChunk() {
       return Fill::Failed;
     }
     const bool writerThere = got < 0 && errno == EAGAIN;
-    if (!blockReads(fd_)) {
+    if (!makeBlocking(files_, fd_)) {
       errors_.record(RunError::Action::Read, path_, errno);
       return Fill::Failed;
     }

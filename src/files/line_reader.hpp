@@ -109,7 +109,6 @@ class LineReader {
   // leading to another file) is recorded as a failure.
   void close(bool checkUnchanged = false);
   bool changedSinceOpen();
-  bool blockReads(int fd);  // clears O_NONBLOCK
   enum class Fill { Data, End, Failed };
   Fill fillChunk();
   std::string_view readLineSlow(std::string_view fileName, ReadStatus& status);
