@@ -2,12 +2,11 @@
 
 #include <cstring>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 
 #include "files/file_api.hpp"
-#include "files/list_target.hpp"
+#include "files/list_file.hpp"
 #include "files/run_error.hpp"
 #include "files/same_file.hpp"
 #include "files/write_behind.hpp"
@@ -20,10 +19,8 @@ namespace trevanox {
 // interrupted and short writes are retried. The first failure is recorded
 // in the RunError, the run's record; after it nothing more is written.
 //
-// A list that is (or is to be) a regular file is written whole or not at
-// all: into a new file beside it, which the finish renames over the list
-// only when the RunError holds no failure, and removes otherwise (a fatal
-// signal removes it too). A FIFO or a device is written as it is.
+// The list file itself, whole or not at all, is a ListFile's: the finish
+// commits it, a writer that goes unfinished abandons it.
 //
 // A long list that is a regular file is written by a thread of its own,
 // behind the caller, in the same blocks; a write failing there is taken
@@ -85,12 +82,11 @@ class AppendWriter {
   // True once anything of the run failed: then no list is made.
   bool failed() const { return errors_.failed(); }
 
-  // The list is never to reach this file (the open report). False, with
-  // the failure recorded, when listName reaches it already.
-  bool keepOff(const FileIdentity& report, std::string_view listName);
-  // False, with the failure recorded, when no list can be made under
-  // listName; asked before any name is read (the list is made later).
-  bool canCreate(std::string_view listName);
+  // See ListFile: asked before any name is read.
+  bool keepOff(const FileIdentity& report, std::string_view listName) {
+    return list_.keepOff(report, listName);
+  }
+  bool canCreate(std::string_view listName) { return list_.canCreate(listName); }
 
  private:
   void appendTextSlow(std::string_view fileName, std::string_view first, std::string_view second);
@@ -124,8 +120,6 @@ class AppendWriter {
     fillCount_ += n;
   }
   bool create(std::string_view fileName);
-  int openAsItIs(const ListTarget& target);
-  int createUnfinished(const ListTarget& target);
   void abandon();
   void append(std::string_view text);
   bool writeAll(const char* data, std::size_t length);
@@ -139,7 +133,7 @@ class AppendWriter {
 
   RunError& errors_;
   FileApi& files_;
-  int fd_ = -1;
+  int fd_ = -1;  // the list file's, while it is open
   bool writeFailed_ = false;
   std::unique_ptr<char[]> buffer_;  // the block, while the writer writes for itself
   char* block_ = nullptr;           // the block being filled, here or in the ring
@@ -150,10 +144,7 @@ class AppendWriter {
   bool regularList_ = false;
   std::size_t blocksWritten_ = 0;
   std::unique_ptr<WriteBehind> behind_;
-  std::string path_;        // the list's name as given, for messages
-  std::string target_;      // what the finish renames over
-  std::string unfinished_;  // the file being written; empty when written as it is
-  std::optional<FileIdentity> report_;
+  ListFile list_;
 };
 
 }  // namespace trevanox
