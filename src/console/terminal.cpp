@@ -23,6 +23,7 @@
 #include "console/code_page.hpp"
 #include "console/fatal_signals.hpp"
 #include "console/key_decoder.hpp"
+#include "console/quote_name.hpp"
 #include "console/size_notice.hpp"
 
 namespace trevanox {
@@ -241,17 +242,18 @@ Terminal::Terminal() : state_(std::make_unique<State>()) {
     throw TerminalUnavailable(std::string("cannot read the terminal's settings: ") +
                               std::strerror(errno));
   }
+  const char* const term = std::getenv("TERM");
+  if (term == nullptr || *term == '\0') {
+    throw TerminalUnavailable("no terminal type: TERM is not set");
+  }
+  const std::string termShown = quotedWord(term);
   state_->screen = newterm(nullptr, stdout, stdin);
   if (state_->screen == nullptr) {
-    const char* term = std::getenv("TERM");
-    throw TerminalUnavailable(std::string("cannot use the terminal type $TERM=") +
-                              (term != nullptr && *term != '\0' ? term : "(unset)"));
+    throw TerminalUnavailable("unknown terminal type " + termShown);
   }
   set_term(state_->screen);
   if (capability("cup").empty()) {
-    const char* term = std::getenv("TERM");
-    throw TerminalUnavailable(std::string("the terminal type $TERM=") +
-                              (term != nullptr ? term : "") + " cannot place the cursor");
+    throw TerminalUnavailable("the terminal type " + termShown + " cannot place the cursor");
   }
   raw();  // Ctrl-C is a key, not a signal
   noecho();

@@ -1,9 +1,11 @@
 #include "run/command_line.hpp"
 
 #include <getopt.h>
+#include <strings.h>
 
 #include <cstring>
 
+#include "console/quote_name.hpp"
 #include "run/run_driver.hpp"
 
 namespace trevanox {
@@ -76,12 +78,13 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
         command.action = CommandLine::Action::Version;
         return command;
       case 'f':
-        if (std::strcmp(optarg, "fr") == 0) {
+        // In any letter case: -f FR, -f Paf.
+        if (strcasecmp(optarg, "fr") == 0) {
           command.layout = ReportLayout::FamilyRoots;
-        } else if (std::strcmp(optarg, "paf") == 0) {
+        } else if (strcasecmp(optarg, "paf") == 0) {
           command.layout = ReportLayout::Paf;
         } else {
-          return refused(std::string("invalid format '") + optarg + "' (use fr or paf)");
+          return refused("invalid format " + quotedWord(optarg) + " (use fr or paf)");
         }
         formatGiven = true;
         break;
@@ -93,16 +96,17 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
         flagged = true;
         break;
       case ':':
-        return refused("option '" + spelled(seen, optopt) + "' needs an argument");
+        return refused("option " + quotedWord(spelled(seen, optopt)) + " needs an argument");
       default:
         // A known option refused: only a long one given "=value" that takes none.
         if (optopt == 'h' || optopt == 'V' || optopt == kFlaggedOption) {
-          return refused("option '" + spelled(seen, optopt) + "' takes no argument");
+          return refused("option " + quotedWord(spelled(seen, optopt)) + " takes no argument");
         }
         if (optopt != 0) {
-          return refused(std::string("invalid option -- '") + static_cast<char>(optopt) + "'");
+          return refused("invalid option -- " +
+                         quotedWord(std::string(1, static_cast<char>(optopt))));
         }
-        return refused("unrecognized or ambiguous option '" + std::string(seen) + "'");
+        return refused("unrecognized or ambiguous option " + quotedWord(seen));
     }
   }
 
@@ -113,10 +117,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
     return refused("--flagged writes no list: leave out --output");
   }
   if (optind >= argc) {
-    return refused("no report named");
+    return refused("missing report operand");
   }
   if (optind + 1 < argc) {
-    return refused("extra operand '" + std::string(argv[optind + 1]) + "'");
+    return refused("extra operand " + quotedWord(argv[optind + 1]));
   }
   command.report = argv[optind];
   command.action = flagged ? CommandLine::Action::Flagged : CommandLine::Action::Convert;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "console/quote_name.hpp"
 #include "files/run_error.hpp"
 
 namespace trevanox {
@@ -25,7 +26,7 @@ Files pathsOf(const CommandLine& command) {
           command.list == kStandardStreamName ? kStandardOutputPath : command.list};
 }
 
-// A file as the user named it.
+// A file as the user named it, quoted as a message shows it.
 std::string label(const CommandLine& command, const std::string& path) {
   if (path == kStandardInputPath && command.report == kStandardStreamName) {
     return "standard input";
@@ -33,7 +34,7 @@ std::string label(const CommandLine& command, const std::string& path) {
   if (path == kStandardOutputPath && command.list == kStandardStreamName) {
     return "standard output";
   }
-  return path;
+  return quotedName(path);
 }
 
 void complain(std::FILE* err, const std::string& file, const std::string& reason) {

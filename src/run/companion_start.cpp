@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "console/quote_name.hpp"
+
 namespace trevanox {
 
 CompanionStartFailure startCompanion(ProgramLauncher& launcher) {
@@ -15,10 +17,11 @@ CompanionStartFailure startCompanion(ProgramLauncher& launcher) {
   char* const argv[] = {program.data(), nullptr};
   const int error = launcher.exec(program.c_str(), argv, environ);
   // The statuses and wording a shell uses for a command it cannot run.
+  const std::string shown = "trevanox: " + quotedName(program) + ": ";
   if (error == ENOENT) {
-    return {127, "trevanox: " + program + ": command not found"};
+    return {127, shown + "command not found"};
   }
-  return {126, "trevanox: " + program + ": " + std::strerror(error)};
+  return {126, shown + std::strerror(error)};
 }
 
 }  // namespace trevanox

@@ -162,6 +162,7 @@ TEST_F(CommandLineE2eTest, EachFormOfTheCommandLineDoesWhatItSays) {
        "NAMCODE.NMF",
        kRootsList},
       {"-fpaf -o", {"-fpaf", "-o", "out.nmf", "paf.txt"}, 0, "", "", "out.nmf", kPafList},
+      {"-f in capitals", {"-f", "PAF", "-o", "out.nmf", "paf.txt"}, 0, "", "", "out.nmf", kPafList},
       {"--format= --output=",
        {"--format=paf", "--output=out.nmf", "paf.txt"},
        0,
@@ -218,7 +219,7 @@ TEST_F(CommandLineE2eTest, EachFormOfTheCommandLineDoesWhatItSays) {
        2,
        "",
        "trevanox: no format given (-f fr or -f paf)\n" + kTryHelp},
-      {"no report", {"-f", "fr"}, 2, "", "trevanox: no report named\n" + kTryHelp},
+      {"no report", {"-f", "fr"}, 2, "", "trevanox: missing report operand\n" + kTryHelp},
       {"two reports",
        {"-f", "fr", "roots.txt", "paf.txt"},
        2,
@@ -269,7 +270,23 @@ TEST_F(CommandLineE2eTest, EachFormOfTheCommandLineDoesWhatItSays) {
        {"-f", "fr", "-o", "", "roots.txt"},
        1,
        "",
-       "trevanox: : No such file or directory\n"},
+       "trevanox: '': No such file or directory\n"},
+      // Names quoted as coreutils quotes them, so none runs into the text.
+      {"a report name with a space",
+       {"-f", "fr", "my roots.txt"},
+       1,
+       "",
+       "trevanox: 'my roots.txt': No such file or directory\n"},
+      {"a report name with a quote and a line end",
+       {"-f", "fr", "Ann's\nroots"},
+       1,
+       "",
+       "trevanox: 'Ann'\\''s'$'\\n''roots': No such file or directory\n"},
+      {"a list name with a quote",
+       {"-f", "fr", "-o", "no/Ann's.nmf", "roots.txt"},
+       1,
+       "",
+       "trevanox: \"no/Ann's.nmf\": No such file or directory\n"},
   };
   for (const Case& c : cases) {
     std::filesystem::remove(dir_ / "NAMCODE.NMF");
@@ -407,6 +424,23 @@ TEST_F(CommandLineE2eTest, InATerminalTheCommandLineLeavesTheScreenAlone) {
       std::filesystem::remove(dir_ / name);
     }
   }
+}
+
+// In a terminal whose type terminfo does not know, or none at all, the
+// program says which type it could not use and leaves the terminal as it was.
+TEST_F(CommandLineE2eTest, AnUnknownTerminalTypeIsNamed) {
+  const std::string binary = shellQuote(TREVANOX_BINARY);
+  const std::string run = "TERM=foo " + binary + " 2>>err; echo $? >>rc; TERM='a b' " + binary +
+                          " 2>>err; echo $? >>rc; env -u TERM " + binary + " 2>>err; echo $? >>rc";
+  SessionOptions options;
+  options.workingDirectory = dir_.string();
+  TmuxSession session(givenBackCheck(run), options);
+  ASSERT_TRUE(session.waitForText("TTY-SAME"));
+  EXPECT_EQ(readFile("rc"), "1\n1\n1\n");
+  EXPECT_EQ(readFile("err"),
+            "trevanox: unknown terminal type 'foo'\n"
+            "trevanox: unknown terminal type 'a b'\n"
+            "trevanox: no terminal type: TERM is not set\n");
 }
 
 }  // namespace

@@ -29,6 +29,9 @@ TEST(CommandLineTest, EachSpellingOfTheOptionsMeansTheSame) {
       {{"-f", "fr", "r.txt"}, Action::Convert, ReportLayout::FamilyRoots, "r.txt", "NAMCODE.NMF"},
       {{"-fpaf", "r.txt"}, Action::Convert, ReportLayout::Paf, "r.txt", "NAMCODE.NMF"},
       {{"--format=paf", "r.txt"}, Action::Convert, ReportLayout::Paf, "r.txt", "NAMCODE.NMF"},
+      // Formats in any letter case.
+      {{"-f", "FR", "r.txt"}, Action::Convert, ReportLayout::FamilyRoots, "r.txt", "NAMCODE.NMF"},
+      {{"--format=Paf", "r.txt"}, Action::Convert, ReportLayout::Paf, "r.txt", "NAMCODE.NMF"},
       {{"--format", "fr", "-o", "out.nmf", "r.txt"},
        Action::Convert,
        ReportLayout::FamilyRoots,
@@ -91,9 +94,11 @@ TEST(CommandLineTest, UsageErrorsSayWhatIsWrong) {
   const Case cases[] = {
       {{"r.txt"}, "no format given (-f fr or -f paf)"},
       {{"-o", "x", "r.txt"}, "no format given (-f fr or -f paf)"},
-      {{"-f", "fr"}, "no report named"},
+      {{"-f", "fr"}, "missing report operand"},
       {{"-f", "fr", "a", "b"}, "extra operand 'b'"},
-      {{"-f", "FR", "r.txt"}, "invalid format 'FR' (use fr or paf)"},
+      {{"-f", "fr", "a", "my b"}, "extra operand 'my b'"},
+      {{"-f", "roots", "r.txt"}, "invalid format 'roots' (use fr or paf)"},
+      {{"-f", "p\naf", "r.txt"}, "invalid format 'p'$'\\n''af' (use fr or paf)"},
       {{"--format=", "r.txt"}, "invalid format '' (use fr or paf)"},
       {{"-f"}, "option '-f' needs an argument"},
       {{"r.txt", "--format"}, "option '--format' needs an argument"},
