@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Drives build/trevanox through one run in tmux and prints each screen as
-# text, for the README's walk-through.
+# text, for docs/screens.md.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 binary="$top/build/trevanox"

@@ -5,10 +5,20 @@ set -euo pipefail
 
 set_of=${1:-run}
 need=(cmake make g++ libncurses-dev)
+why="to build TREVANOX"
 case "$set_of" in
-  test) need+=(libgtest-dev tmux groff-base man-db dpkg-dev file lintian locales) ;;
-  bench) need+=(time gawk) ;;
-  fuzz) need+=(clang) ;;
+  test)
+    need+=(libgtest-dev tmux groff-base man-db dpkg-dev file lintian locales)
+    why="to build TREVANOX and its tests, run them in tmux, and check the manual page and the Debian package"
+    ;;
+  bench)
+    need+=(time gawk)
+    why="to build TREVANOX and time it against awk"
+    ;;
+  fuzz)
+    need+=(clang)
+    why="to build the fuzz targets with clang"
+    ;;
 esac
 
 install_missing() {
@@ -23,6 +33,7 @@ install_missing() {
     echo "missing packages: ${missing[*]} (run as root, or install them with apt-get)" >&2
     exit 1
   fi
+  echo "install-deps: installing the '$set_of' set $why: ${missing[*]} (apt-get adds what they depend on)" >&2
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -107,16 +107,16 @@ for example in "trevanox -f fr roots.txt" "trevanox -f fr -o - -" "--flagged"; d
 done
 grep -qF "cpack -G DEB" <<<"$(section NOTES)" || fail "NOTES does not say how to make the package"
 
-# The README words the layouts' rules as the page does (both as running
-# text: one line per paragraph, single spaces, no hyphenation).
+# docs/design.md words the layouts' rules as the page does (both as
+# running text: one line per paragraph, single spaces, no hyphenation).
 flat=$(groff -man -Tascii -P-cbou -rLL=5000n -rHY=0 "$page" 2>/dev/null | tr -s ' ')
-readme=$(tr '\n' ' ' <"$source_dir/README.md" | tr -s ' ')
+design=$(tr '\n' ' ' <"$source_dir/docs/design.md" | tr -s ' ')
 for rule in "Everything up to and including the first line whose first character is a dash (-) is the lead-in and is skipped." \
   "A line whose first comma stands before its 8th character gives everything from the 8th character to the end of the line." \
   "A line shorter than 8 characters, or one whose first comma is its 8th character, gives no name; so does a line without a comma, whatever else it holds." \
   "With correction on, every PAF name with a comma stops, because its comma is followed by a space"; do
   grep -qiF -- "$rule" <<<"$flat" || fail "the page does not say \"$rule\""
-  grep -qiF -- "$rule" <<<"$readme" || fail "the README does not say \"$rule\""
+  grep -qiF -- "$rule" <<<"$design" || fail "docs/design.md does not say \"$rule\""
 done
 
 # The page speaks for the program, not for its paperwork.

@@ -52,8 +52,14 @@ version=$("$scratch/root/usr/bin/trevanox" --version) || fail "--version ended w
 [ "$version" = "trevanox 1.02" ] || fail "--version printed '$version'"
 gzip -dc "$scratch/root/usr/share/man/man1/trevanox.1.gz" | cmp -s - "$source_dir/man/trevanox.1" ||
   fail "the packaged manual page differs from man/trevanox.1"
-grep -q '^Copyright: ' "$scratch/root/usr/share/doc/trevanox/copyright" ||
+copyright="$scratch/root/usr/share/doc/trevanox/copyright"
+grep -q '^Copyright: 2026 The TREVANOX developers$' "$copyright" ||
   fail "the copyright file names no copyright"
+grep -q '^License: Expat$' "$copyright" || fail "the copyright file names no Expat licence"
+# The licence text is the one in LICENSE, line for line.
+diff <(sed -n '/^Permission/,$p' "$source_dir/LICENSE" | tr -s ' \n' ' ') \
+  <(sed -n '/^ Permission/,$p' "$copyright" | sed 's/^ \.$//; s/^ //' | tr -s ' \n' ' ') >/dev/null ||
+  fail "the copyright file's Expat text differs from LICENSE"
 
 if command -v lintian >/dev/null; then
   report=$(lintian --tag-display-limit 0 "$deb" 2>&1 | grep -v 'running with root privileges') || true
