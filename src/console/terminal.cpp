@@ -247,6 +247,13 @@ Terminal::Terminal() : state_(std::make_unique<State>()) {
     throw TerminalUnavailable("no terminal type: TERM is not set");
   }
   const std::string termShown = quotedWord(term);
+  // Asked of terminfo first: newterm leaks its half-made screen on a type
+  // it does not know.
+  int lookup = 0;
+  if (setupterm(term, STDOUT_FILENO, &lookup) != OK) {
+    throw TerminalUnavailable("unknown terminal type " + termShown);
+  }
+  del_curterm(cur_term);
   state_->screen = newterm(nullptr, stdout, stdin);
   if (state_->screen == nullptr) {
     throw TerminalUnavailable("unknown terminal type " + termShown);
