@@ -3,10 +3,15 @@
 #include <string>
 #include <string_view>
 
+#include "run/companion_search.hpp"
+
 namespace trevanox {
 
-// The companion program, found on PATH as a shell would find it.
+// The companion program's command name.
 inline constexpr std::string_view kCompanionProgram = "NAMCODE";
+
+// What runs a DOS NAMCODE, looked up on PATH.
+inline constexpr std::string_view kDosRunner = "dosbox";
 
 // What starting another program in place of this one needs from the
 // system; a fake in tests.
@@ -19,8 +24,8 @@ class ProgramLauncher {
   // blocked, and nothing ignored that this program set to be ignored
   // (ignored signals stay ignored across exec).
   virtual void resetSignals() = 0;
-  // Replaces this program with `file`, looked up on PATH. Returns only when
-  // that failed, with the errno.
+  // Replaces this program with `file`, looked up on PATH when it has no
+  // slash. Returns only when that failed, with the errno.
   virtual int exec(const char* file, char* const argv[], char* const envp[]) = 0;
 };
 
@@ -43,8 +48,11 @@ struct CompanionStartFailure {
 };
 
 // Starts NAMCODE with no arguments, in this program's environment and working
-// directory, in place of this program. Call it only once the terminal has
-// been given back. Returns only when NAMCODE could not be started.
-CompanionStartFailure startCompanion(ProgramLauncher& launcher);
+// directory, in place of this program: the one findCompanion finds along
+// `searchPath` (PATH; null when it is not set), a DOS one under DOSBox.
+// Call it only once the terminal has been given back. Returns only when
+// NAMCODE could not be started.
+CompanionStartFailure startCompanion(ProgramLauncher& launcher, CompanionFiles& files,
+                                     const char* searchPath);
 
 }  // namespace trevanox

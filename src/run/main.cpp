@@ -2,6 +2,7 @@
 
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <new>
 #include <string>
@@ -67,7 +68,8 @@ int main(int argc, char** argv) {
   if (outcome.startCompanion) {
     trevanox::restoreInheritedSignals();  // NAMCODE gets them as we did
     trevanox::PosixProgramLauncher launcher(STDIN_FILENO);
-    const auto failure = trevanox::startCompanion(launcher);
+    const auto failure =
+        trevanox::startCompanion(launcher, trevanox::posixCompanionFiles(), std::getenv("PATH"));
     std::fprintf(stderr, "%s\n", failure.message.c_str());
     return failure.exitStatus;
   }

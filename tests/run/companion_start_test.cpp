@@ -8,8 +8,11 @@
 
 #include <cerrno>
 #include <csignal>
+#include <map>
 #include <string>
 #include <vector>
+
+#include "support/fake_companion_files.hpp"
 
 namespace trevanox {
 namespace {
@@ -23,10 +26,11 @@ std::vector<std::string> strings(char* const* list) {
 }
 
 // Records the calls and what exec was given, and fails exec with a chosen
-// errno.
+// errno, or one chosen for a file.
 class FakeLauncher : public ProgramLauncher {
  public:
-  explicit FakeLauncher(int execError) : execError_(execError) {}
+  explicit FakeLauncher(int execError, std::map<std::string, int> errorFor = {})
+      : execError_(execError), errorFor_(std::move(errorFor)) {}
   void discardTypeAhead() override { calls.push_back("discard"); }
   void resetSignals() override { calls.push_back("signals"); }
   int exec(const char* file, char* const argv[], char* const envp[]) override {
@@ -34,7 +38,8 @@ class FakeLauncher : public ProgramLauncher {
     arguments = strings(argv);
     environmentPassed = envp;
     environment = strings(envp);
-    return execError_;
+    const auto chosen = errorFor_.find(file);
+    return chosen != errorFor_.end() ? chosen->second : execError_;
   }
 
   std::vector<std::string> calls;
@@ -44,12 +49,23 @@ class FakeLauncher : public ProgramLauncher {
 
  private:
   int execError_;
+  std::map<std::string, int> errorFor_;
 };
+
+// A shell's PATH and the directories on it, NAMCODE in none of them.
+testing::FakeCompanionFiles withoutNamcode() {
+  testing::FakeCompanionFiles files;
+  files.directories = {{".", {"NAMCODE.NMF"}}, {"/usr/bin", {"dosbox*"}}};
+  return files;
+}
+
+const char* const kPath = "/usr/bin";
 
 TEST(StartCompanionTest, ExecsNamcodeAloneInTheUnchangedEnvironment) {
   const std::vector<std::string> before = strings(environ);
   FakeLauncher launcher(ENOENT);
-  startCompanion(launcher);
+  auto files = withoutNamcode();
+  startCompanion(launcher, files, kPath);
   // Type-ahead and signals are dealt with before the program is replaced.
   EXPECT_EQ(launcher.calls, (std::vector<std::string>{"discard", "signals", "exec NAMCODE"}));
   EXPECT_EQ(launcher.arguments, std::vector<std::string>{"NAMCODE"});
@@ -58,7 +74,7 @@ TEST(StartCompanionTest, ExecsNamcodeAloneInTheUnchangedEnvironment) {
   EXPECT_EQ(strings(environ), before);
 }
 
-TEST(StartCompanionTest, AFailedStartGivesTheShellsStatusAndOneLine) {
+TEST(StartCompanionTest, NoneFoundGivesTheShellsStatusAndOneLine) {
   struct Case {
     int error;
     int status;
@@ -73,9 +89,140 @@ TEST(StartCompanionTest, AFailedStartGivesTheShellsStatusAndOneLine) {
   };
   for (const auto& c : cases) {
     FakeLauncher launcher(c.error);
-    const CompanionStartFailure failure = startCompanion(launcher);
+    auto files = withoutNamcode();
+    const CompanionStartFailure failure = startCompanion(launcher, files, kPath);
     EXPECT_EQ(failure.exitStatus, c.status) << c.message;
     EXPECT_EQ(failure.message, c.message);
+  }
+}
+
+TEST(StartCompanionTest, ALinuxProgramFoundIsExecedByItsPathUnderItsName) {
+  struct Case {
+    const char* path;  // null: PATH is not set
+    std::string file;
+    std::string name;
+  };
+  const Case cases[] = {
+      {"/opt/bin:/usr/bin", "/opt/bin/NAMCODE", "NAMCODE"},
+      {"/usr/bin:", "./namcode", "namcode"},
+      {nullptr, "/bin/namcode", "namcode"},
+  };
+  for (const auto& c : cases) {
+    testing::FakeCompanionFiles files;
+    files.directories = {{"/opt/bin", {"NAMCODE*"}}, {".", {"namcode*"}}, {"/bin", {"namcode*"}}};
+    FakeLauncher launcher(ENOEXEC);
+    const CompanionStartFailure failure = startCompanion(launcher, files, c.path);
+    EXPECT_EQ(launcher.calls, (std::vector<std::string>{"discard", "signals", "exec " + c.file}));
+    EXPECT_EQ(launcher.arguments, std::vector<std::string>{c.name});
+    EXPECT_EQ(launcher.environmentPassed, environ);
+    EXPECT_EQ(failure.exitStatus, 126);
+    EXPECT_EQ(failure.message, "trevanox: " + c.name + ": Exec format error");
+  }
+}
+
+TEST(StartCompanionTest, AWrapperWithoutItsInterpreterIsNotCalledMissing) {
+  testing::FakeCompanionFiles files;
+  files.directories = {{"/opt/bin", {"NAMCODE*"}}};
+  FakeLauncher launcher(ENOENT);
+  const CompanionStartFailure failure = startCompanion(launcher, files, "/opt/bin");
+  EXPECT_EQ(failure.exitStatus, 127);
+  EXPECT_EQ(failure.message, "trevanox: NAMCODE: cannot execute: required file not found");
+}
+
+// A DOS NAMCODE in /home/ann/lists (the current directory) or /opt/dos.
+testing::FakeCompanionFiles withDosNamcode(const std::string& where, const std::string& name) {
+  testing::FakeCompanionFiles files;
+  files.directories = {{".", {"NAMCODE.NMF"}}, {"/opt/dos", {}}, {"/usr/bin", {"dosbox*"}}};
+  files.directories[where].push_back(name);
+  files.resolved = {{".", "/home/ann/lists"}, {"/opt/dos", "/opt/dos"}};
+  return files;
+}
+
+TEST(StartCompanionTest, ADosProgramIsStartedUnderDosbox) {
+  struct Case {
+    std::string where;
+    std::string name;
+    std::vector<std::string> commands;  // DOSBox's -c commands, between the mounts and exit
+  };
+  const Case cases[] = {
+      {".", "namcode.exe", {"mount c \"/home/ann/lists\"", "c:", "NAMCODE.EXE"}},
+      {"/opt/dos",
+       "NAMCODE.BAT",
+       {"mount c \"/home/ann/lists\"", "mount d \"/opt/dos\"", "c:", "CALL D:\\NAMCODE.BAT"}},
+  };
+  for (const auto& c : cases) {
+    auto files = withDosNamcode(c.where, c.name);
+    FakeLauncher launcher(ENOEXEC);
+    const CompanionStartFailure failure = startCompanion(launcher, files, "/opt/dos:/usr/bin");
+    EXPECT_EQ(launcher.calls, (std::vector<std::string>{"discard", "signals", "exec dosbox"}));
+    std::vector<std::string> arguments{"dosbox", "-noautoexec"};
+    for (const auto& command : c.commands) {
+      arguments.insert(arguments.end(), {"-c", command});
+    }
+    arguments.insert(arguments.end(), {"-c", "exit"});
+    EXPECT_EQ(launcher.arguments, arguments) << c.name;
+    EXPECT_EQ(launcher.environmentPassed, environ);
+    EXPECT_EQ(failure.exitStatus, 126);
+    EXPECT_EQ(failure.message, "trevanox: dosbox: Exec format error");
+  }
+}
+
+TEST(StartCompanionTest, ADosProgramThatCannotBeStartedSaysWhy) {
+  struct Case {
+    const char* name;
+    std::string where;
+    std::map<std::string, std::string> resolved;
+    int dosboxError;
+    bool execed;
+    int status;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"no dosbox",
+       ".",
+       {},
+       ENOENT,
+       true,
+       127,
+       "trevanox: NAMCODE.COM is a DOS program; install dosbox to run it"},
+      {"dosbox not executable", ".", {}, EACCES, true, 126, "trevanox: dosbox: Permission denied"},
+      {"current directory DOSBox cannot mount",
+       ".",
+       {{".", "/home/\"a b\"\n"}},
+       0,
+       false,
+       126,
+       "trevanox: DOSBox cannot mount /home/\"a b\"?: its name holds a control character"},
+      {"program's directory DOSBox cannot mount",
+       "/opt/dos",
+       {{"/opt/dos", "/opt/\"a b\""}},
+       0,
+       false,
+       126,
+       "trevanox: DOSBox cannot mount /opt/\"a b\": its name holds a double quote and a blank, <, "
+       "> or |"},
+      {"current directory removed",
+       ".",
+       {{".", ""}},
+       0,
+       false,
+       126,
+       "trevanox: NAMCODE.COM: the current directory: No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    auto files = withDosNamcode(c.where, "NAMCODE.COM");
+    for (const auto& [directory, resolved] : c.resolved) {
+      if (resolved.empty()) {
+        files.resolved.erase(directory);
+      } else {
+        files.resolved[directory] = resolved;
+      }
+    }
+    FakeLauncher launcher(ENOEXEC, {{"dosbox", c.dosboxError}});
+    const CompanionStartFailure failure = startCompanion(launcher, files, "/opt/dos:/usr/bin");
+    EXPECT_EQ(failure.exitStatus, c.status) << c.name;
+    EXPECT_EQ(failure.message, c.message) << c.name;
+    EXPECT_EQ(launcher.calls.size(), c.execed ? 3u : 2u) << c.name;
   }
 }
 
