@@ -34,6 +34,7 @@ grep -qE '(^|, )libncursesw6( |,|$)' <<<"$(field Depends)" ||
   fail "Depends does not name ncursesw: $(field Depends)"
 grep -qE '(^|, )libc6 \(>=' <<<"$(field Depends)" ||
   fail "Depends was not computed from the libraries: $(field Depends)"
+[ "$(field Suggests)" = dosbox ] || fail "Suggests is '$(field Suggests)', not dosbox"
 description=$(field Description)
 summary=$(head -n1 <<<"$description")
 [ -n "$summary" ] && [ "${#summary}" -le 80 ] || fail "the one-line description is '$summary'"
