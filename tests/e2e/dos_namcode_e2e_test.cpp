@@ -28,17 +28,13 @@ const std::string kStandIn =
 
 const std::string kHeadless = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy";
 
-// The screen's text with rows that wrap (filled to the 80th column) joined,
-// so a long message is found whole.
 bool onScreen(const std::vector<std::string>& screen, const std::string& text) {
-  std::string joined;
   for (const auto& line : screen) {
-    joined += line;
-    if (line.size() < 80) {
-      joined += '\n';
+    if (line.find(text) != std::string::npos) {
+      return true;
     }
   }
-  return joined.find(text) != std::string::npos;
+  return false;
 }
 
 class DosNamcodeTest : public E2eTest {
@@ -79,8 +75,8 @@ class DosNamcodeTest : public E2eTest {
 
   // Runs the program from the shell, converts without correction and
   // accepts the offer; the shell then prints the status.
-  void convertAndAccept(TmuxSession& session) {
-    session.sendKeys(std::string(TREVANOX_BINARY) + "; echo \"rc=$?\"");
+  void convertAndAccept(TmuxSession& session, const std::string& redirect = "") {
+    session.sendKeys(std::string(TREVANOX_BINARY) + redirect + "; echo \"rc=$?\"");
     session.sendKey("Enter");
     ASSERT_NO_FATAL_FAILURE(answerDialogue(session, {"report.txt", "", "1", "n"}));
     ASSERT_TRUE(session.waitForTextAt("Finished...want to start NAMCODE (Y/n)?", 11, 15));
@@ -160,13 +156,13 @@ TEST_F(DosNamcodeTest, ADirectoryDosboxCannotMountIsNamed) {
   auto session = shell((dir_ / "empty").string());
   session->sendKeys("cd 'say \"hi\"'");
   session->sendKey("Enter");
-  convertAndAccept(*session);
+  // The message is longer than a row: kept whole in a file.
+  convertAndAccept(*session, " 2>../message.txt");
   ASSERT_TRUE(session->waitForText("rc=126"));
-  const auto screen = session->capture();
-  EXPECT_TRUE(onScreen(screen, "trevanox: DOSBox cannot mount " +
-                                   std::filesystem::canonical(odd).string() +
-                                   ": its name holds a double quote and a blank, <, > or |"));
-  EXPECT_FALSE(onScreen(screen, "DOSBOX-RAN"));
+  EXPECT_EQ(readFile("message.txt"),
+            "trevanox: DOSBox cannot mount '" + std::filesystem::canonical(odd).string() +
+                "': its name holds a double quote and a blank, <, > or |\n");
+  EXPECT_FALSE(onScreen(session->capture(), "DOSBOX-RAN"));
 }
 
 }  // namespace

@@ -192,14 +192,15 @@ TEST(StartCompanionTest, ADosProgramThatCannotBeStartedSaysWhy) {
        0,
        false,
        126,
-       "trevanox: DOSBox cannot mount /home/\"a b\"?: its name holds a control character"},
+       "trevanox: DOSBox cannot mount '/home/\"a b\"'$'\\n': its name holds a control character"},
       {"program's directory DOSBox cannot mount",
        "/opt/dos",
        {{"/opt/dos", "/opt/\"a b\""}},
        0,
        false,
        126,
-       "trevanox: DOSBox cannot mount /opt/\"a b\": its name holds a double quote and a blank, <, "
+       "trevanox: DOSBox cannot mount '/opt/\"a b\"': its name holds a double quote and a blank, "
+       "<, "
        "> or |"},
       {"current directory removed",
        ".",
