@@ -13,6 +13,14 @@ trevanox_gzip(${PROJECT_SOURCE_DIR}/packaging/changelog ${CMAKE_BINARY_DIR}/chan
 add_custom_target(trevanox_docs ALL DEPENDS ${CMAKE_BINARY_DIR}/trevanox.1.gz
   ${CMAKE_BINARY_DIR}/changelog.gz)
 
+# A stripped install (cpack's, or cmake --install --strip) also drops the
+# compiler's .comment section, as Debian's own packaging does.
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/trevanox\" COMMAND_ERROR_IS_FATAL ANY)
+  endif()")
+
 install(FILES ${CMAKE_BINARY_DIR}/trevanox.1.gz DESTINATION share/man/man1)
 install(FILES packaging/copyright ${CMAKE_BINARY_DIR}/changelog.gz DESTINATION share/doc/trevanox)
 
@@ -41,4 +49,17 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # NAMCODE itself is a DOS program; DOSBox runs it.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS dosbox)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# Every time in the package (file times, archive members) is the date of
+# the changelog's last entry, so that two builds of one commit give the same
+# bytes; a SOURCE_DATE_EPOCH already set wins, as reproducible builds expect.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+  ${PROJECT_SOURCE_DIR}/packaging/changelog)
+file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/changelog trevanox_signoff REGEX "^ -- " LIMIT_COUNT 1)
+string(REGEX REPLACE "^ -- .*>  " "" trevanox_changelog_date "${trevanox_signoff}")
+execute_process(COMMAND date -u -d "${trevanox_changelog_date}" +%s
+  OUTPUT_VARIABLE TREVANOX_SOURCE_DATE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE
+  COMMAND_ERROR_IS_FATAL ANY)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/cpack_options.cmake.in
+  ${CMAKE_BINARY_DIR}/cpack_options.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/cpack_options.cmake)
 include(CPack)

@@ -146,7 +146,20 @@ std::string_view usageText() {
          "\n"
          "A REPORT of - is standard input, a LIST of - standard output.\n"
          "Exit status: 0 when a list was written (or the names were printed),\n"
-         "1 when a file failed or the report gave no names, 2 on a usage error.\n";
+         "1 when a file failed or the report gave no names, 2 on a usage error.\n"
+         "\n"
+         "Full documentation: man trevanox\n";
+}
+
+std::string_view versionText() {
+  static const std::string text =
+      std::string(kVersionText) +
+      "\n"
+      "Copyright (C) 2026 The TREVANOX developers\n"
+      "License MIT (Expat): <https://spdx.org/licenses/MIT.html>.\n"
+      "This is free software: you are free to change and redistribute it.\n"
+      "There is NO WARRANTY, to the extent permitted by law.\n";
+  return text;
 }
 
 }  // namespace trevanox

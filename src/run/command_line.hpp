@@ -30,4 +30,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args);
 // The text of --help.
 std::string_view usageText();
 
+// The text of --version, in the GNU layout: its first line is kVersionText.
+std::string_view versionText();
+
 }  // namespace trevanox

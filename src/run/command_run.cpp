@@ -106,7 +106,7 @@ int runCommand(const CommandLine& command, std::FILE* out, std::FILE* err, FileA
       std::fputs(std::string(usageText()).c_str(), out);
       return finishOutput(out, err);
     case CommandLine::Action::Version:
-      std::fprintf(out, "%s\n", std::string(kVersionText).c_str());
+      std::fputs(std::string(versionText()).c_str(), out);
       return finishOutput(out, err);
     case CommandLine::Action::UsageError:
       std::fprintf(err, "trevanox: %s\nTry 'trevanox --help'.\n", command.usageError.c_str());

@@ -125,6 +125,12 @@ const std::string kPaf =
     "\r\n";
 const std::string kPafList = "SMITH, John Henry\r\nWHITE\r\n";
 const std::string kTryHelp = "Try 'trevanox --help'.\n";
+const std::string kVersion =
+    "trevanox 1.02\n"
+    "Copyright (C) 2026 The TREVANOX developers\n"
+    "License MIT (Expat): <https://spdx.org/licenses/MIT.html>.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
 
 class CommandLineE2eTest : public E2eTest {
  protected:
@@ -149,11 +155,12 @@ TEST_F(CommandLineE2eTest, EachFormOfTheCommandLineDoesWhatItSays) {
   };
   const std::string usage = runBinary({"--help"}, dir_).out;
   ASSERT_EQ(usage.rfind("Usage: trevanox\n", 0), 0u) << usage;
+  EXPECT_NE(usage.find("\nFull documentation: man trevanox\n"), std::string::npos) << usage;
   const std::vector<Case> cases = {
       {"-h", {"-h"}, 0, usage, ""},
       {"--help", {"--help"}, 0, usage, ""},
-      {"-V", {"-V"}, 0, "trevanox 1.02\n", ""},
-      {"--version", {"--version"}, 0, "trevanox 1.02\n", ""},
+      {"-V", {"-V"}, 0, kVersion, ""},
+      {"--version", {"--version"}, 0, kVersion, ""},
       {"-f fr to the default list",
        {"-f", "fr", "roots.txt"},
        0,
@@ -413,7 +420,7 @@ TEST_F(CommandLineE2eTest, InATerminalTheCommandLineLeavesTheScreenAlone) {
     ASSERT_TRUE(session.waitForText("TTY-SAME"));
     std::string screen;
     for (const std::string& row : session.capture()) screen += row + "\n";
-    EXPECT_NE(screen.find("trevanox 1.02"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("There is NO WARRANTY"), std::string::npos) << screen;
     EXPECT_EQ(screen.find("ADAMS"), std::string::npos) << "the list went onto the screen";
     EXPECT_EQ(readFile("rc"), "convert=0\nonto=1\nfrom=1\n");
     EXPECT_EQ(readFile("err"),

@@ -103,8 +103,11 @@ TEST_F(SafetyE2eTest, AFullFileSystemIsShownAndKeepsTheOldList) {
   if (std::system(("mount -t tmpfs -o size=16k tmpfs '" + mount + "'").c_str()) != 0) {
     GTEST_SKIP() << "cannot mount a tmpfs here";
   }
-  const std::shared_ptr<void> unmount(
-      nullptr, [mount](void*) { std::system(("umount '" + mount + "'").c_str()); });
+  const std::shared_ptr<void> unmount(nullptr, [mount](void*) {
+    if (std::system(("umount '" + mount + "'").c_str()) != 0) {
+      ADD_FAILURE() << "cannot unmount " << mount;
+    }
+  });
   writeFile("r.txt", report(3000, 3000));
   writeFile("small/list.nmf", kOldList);
   auto session = startChecked();

@@ -277,8 +277,11 @@ Files onSmallFileSystem(const TempDir& dir) {
     std::ofstream out(f.list, std::ios::binary);
     out << kOldList;
   }
-  f.keep = std::shared_ptr<void>(
-      nullptr, [mount](void*) { std::system(("umount '" + mount + "'").c_str()); });
+  f.keep = std::shared_ptr<void>(nullptr, [mount](void*) {
+    if (std::system(("umount '" + mount + "'").c_str()) != 0) {
+      ADD_FAILURE() << "cannot unmount " << mount;
+    }
+  });
   return f;
 }
 

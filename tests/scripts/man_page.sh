@@ -65,7 +65,7 @@ done
 
 for section in NAME SYNOPSIS DESCRIPTION OPTIONS KEYS "HOW KEYS ARE READ" "FILE NAMES" \
   "REPORT FORMATS" "THE LIST FILE" CORRECTION "STARTING NAMCODE" "EXIT STATUS" FILES NOTES \
-  EXAMPLES DIAGNOSTICS; do
+  EXAMPLES DIAGNOSTICS "REPORTING BUGS" AUTHORS COPYRIGHT "SEE ALSO"; do
   grep -qx -- "$section" <<<"$text" || fail "no section $section"
 done
 
@@ -117,6 +117,22 @@ for rule in "Everything up to and including the first line whose first character
   "With correction on, every PAF name with a comma stops, because its comma is followed by a space"; do
   grep -qiF -- "$rule" <<<"$flat" || fail "the page does not say \"$rule\""
   grep -qiF -- "$rule" <<<"$design" || fail "docs/design.md does not say \"$rule\""
+done
+
+# The copyright and the licence are those --version prints.
+copyright=$(section COPYRIGHT | tr -s ' \n' ' ')
+version_text=$(sed -n '/^std::string_view versionText/,/^}/p' "$source_dir/src/run/command_line.cpp")
+for line in "Copyright (C) 2026 The TREVANOX developers" "License MIT (Expat)" \
+  "There is NO WARRANTY, to the extent permitted by law."; do
+  grep -qF -- "$line" <<<"$version_text" || fail "--version does not say \"$line\""
+  grep -qF -- "$line" <<<"$copyright" || fail "COPYRIGHT does not say \"$line\""
+done
+
+# The command's name is never broken over two lines, at any width.
+for width in 40 50 60 70 78 80 90 100 120; do
+  broken=$(MANWIDTH=$width man -l "$page" 2>/dev/null |
+    grep -iE '(^|[^a-z])(t|tr|tre|trev|treva|trevan|trevano)[-‐]$' || true)
+  [ -z "$broken" ] || fail "at $width columns the name is hyphenated:"$'\n'"$broken"
 done
 
 # The page speaks for the program, not for its paperwork.

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # `cpack -G DEB` makes a Debian package that holds the program, its manual
 # page and its copyright, depends on the libraries it links, and installs
-# into a root where the program runs; lintian finds no error in it.
+# into a root where the program runs; lintian --pedantic finds no error or
+# warning in it. Built with Debian's flags, the program is hardened and a
+# second build elsewhere gives the same package, byte for byte.
 # Usage: package.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 
@@ -19,13 +21,19 @@ for tool in cpack dpkg-deb dpkg-shlibdeps; do
   command -v "$tool" >/dev/null || { echo "package: $tool is not installed" >&2; exit 1; }
 done
 
-# Into a directory of its own, so that the build dir keeps no package.
-if ! log=$(cpack -G DEB --config "$build_dir/CPackConfig.cmake" -B "$scratch/out" 2>&1); then
-  echo "package: cpack failed:"$'\n'"$log" >&2
-  exit 1
-fi
-deb="$scratch/out/trevanox_1.02_$(dpkg --print-architecture).deb"
-[ -f "$deb" ] || { echo "package: no $deb; cpack made: $(ls "$scratch/out")" >&2; exit 1; }
+# package BUILD_DIR OUT: the package of a build, into a directory of its
+# own so that the build dir keeps none. The times in it must come from the
+# changelog, not from the caller's SOURCE_DATE_EPOCH.
+package() {
+  local log
+  if ! log=$(env -u SOURCE_DATE_EPOCH cpack -G DEB --config "$1/CPackConfig.cmake" -B "$2" 2>&1); then
+    echo "package: cpack failed:"$'\n'"$log" >&2
+    exit 1
+  fi
+  deb="$2/trevanox_1.02_$(dpkg --print-architecture).deb"
+  [ -f "$deb" ] || { echo "package: no $deb; cpack made: $(ls "$2")" >&2; exit 1; }
+}
+package "$build_dir" "$scratch/out"
 
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = trevanox ] || fail "Package is '$(field Package)'"
@@ -49,8 +57,18 @@ grep -qE '^-rwxr-xr-x root/root .* \./usr/bin/trevanox$' <<<"$contents" ||
   fail "the program is not root's and executable: $(grep usr/bin/trevanox <<<"$contents")"
 
 dpkg -x "$deb" "$scratch/root"
-version=$("$scratch/root/usr/bin/trevanox" --version) || fail "--version ended with status $?"
-[ "$version" = "trevanox 1.02" ] || fail "--version printed '$version'"
+binary="$scratch/root/usr/bin/trevanox"
+version=$("$binary" --version) || fail "--version ended with status $?"
+# GNU's layout: name and version, copyright, licence, no warranty.
+mapfile -t lines <<<"$version"
+[ "${lines[0]}" = "trevanox 1.02" ] || fail "--version begins with '${lines[0]}'"
+[[ "${lines[1]-}" == "Copyright (C) 2026 The TREVANOX developers" ]] ||
+  fail "--version's second line is '${lines[1]-}'"
+[[ "${lines[2]-}" == "License MIT (Expat): "* ]] || fail "--version's third line is '${lines[2]-}'"
+grep -qx "There is NO WARRANTY, to the extent permitted by law." <<<"$version" ||
+  fail "--version disclaims no warranty: $version"
+[ "$("$binary" --help | tail -n1)" = "Full documentation: man trevanox" ] ||
+  fail "--help does not end with where the documentation is"
 gzip -dc "$scratch/root/usr/share/man/man1/trevanox.1.gz" | cmp -s - "$source_dir/man/trevanox.1" ||
   fail "the packaged manual page differs from man/trevanox.1"
 copyright="$scratch/root/usr/share/doc/trevanox/copyright"
@@ -62,12 +80,56 @@ diff <(sed -n '/^Permission/,$p' "$source_dir/LICENSE" | tr -s ' \n' ' ') \
   <(sed -n '/^ Permission/,$p' "$copyright" | sed 's/^ \.$//; s/^ //' | tr -s ' \n' ' ') >/dev/null ||
   fail "the copyright file's Expat text differs from LICENSE"
 
+# Hardening is checked only where the build has Debian's flags: the
+# sanitizer builds leave them out.
+hardened=false
+grep -qx 'TREVANOX_DEBIAN_FLAGS:BOOL=ON' "$build_dir/CMakeCache.txt" && hardened=true
+$hardened || echo "package: $build_dir is built without Debian's flags; hardening and repeatability not checked"
+
+if readelf -S "$binary" | grep -qF '.comment'; then
+  fail "the packaged program keeps its .comment section"
+fi
+
 if command -v lintian >/dev/null; then
-  report=$(lintian --tag-display-limit 0 "$deb" 2>&1 | grep -v 'running with root privileges') || true
-  errors=$(grep -E '^E: ' <<<"$report" || true)
-  [ -z "$errors" ] || fail "lintian reports errors:"$'\n'"$errors"
+  report=$(lintian --pedantic --tag-display-limit 0 "$deb" 2>&1 | grep -v 'running with root privileges') || true
+  refused=$(grep -E '^[EW]: ' <<<"$report" || true)
+  $hardened && refused+=$(grep -E '^.: .*hardening' <<<"$report" || true)
+  [ -z "$refused" ] || fail "lintian reports:"$'\n'"$refused"
+  [ -z "$report" ] || echo "package: lintian still says:"$'\n'"$report"
 else
   echo "package: lintian is not installed, so the package was not linted"
+fi
+
+if $hardened && command -v hardening-check >/dev/null; then
+  # Control-flow protection only where Debian's flags ask for it.
+  cf=--nocfprotection
+  grep -q -- -fcf-protection <<<"$(dpkg-buildflags --get CXXFLAGS)" && cf=
+  report=$(hardening-check $cf "$binary" 2>&1) || fail "hardening-check:"$'\n'"$report"
+elif $hardened; then
+  echo "package: hardening-check (devscripts) is not installed; lintian's hardening tags stand for it"
+fi
+
+if $hardened; then
+  # Every time in the package is the changelog's date.
+  date=$(dpkg-parsechangelog -l "$source_dir/packaging/changelog" -S Timestamp)
+  stamp=$(date -u -d "@$date" '+%Y-%m-%d %H:%M:%S')
+  others=$(dpkg-deb --fsys-tarfile "$deb" | tar tv --full-time | grep -vF " $stamp ./" || true)
+  [ -z "$others" ] || fail "members not dated $stamp:"$'\n'"$others"
+  members=$(dpkg-deb --fsys-tarfile "$deb" | tar t)
+  [ "$members" = "$(LC_ALL=C sort <<<"$members")" ] || fail "the members are not sorted:"$'\n'"$members"
+
+  # A second build of the same sources, elsewhere and later, gives the same bytes.
+  first=$deb
+  again="$scratch/again"
+  type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build_dir/CMakeCache.txt")
+  if ! log=$({ cmake -S "$source_dir" -B "$again" -DCMAKE_BUILD_TYPE="$type" -DTREVANOX_TESTS=OFF \
+    -DTREVANOX_BENCH=OFF -DTREVANOX_DEBIAN_FLAGS=ON &&
+    cmake --build "$again" -j4 --target trevanox trevanox_docs; } 2>&1); then
+    echo "package: the second build failed:"$'\n'"$log" >&2
+    exit 1
+  fi
+  package "$again" "$scratch/out-again"
+  cmp -s "$first" "$deb" || fail "a second build gives another package: $(cmp "$first" "$deb")"
 fi
 
 [ "$failures" -eq 0 ] || exit 1
