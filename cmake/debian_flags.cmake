@@ -1,19 +1,26 @@
 # Debian's compile and link flags, as a Debian package build gets them from
 # dpkg-buildflags (stack protector, _FORTIFY_SOURCE, format security, -z relro
 # -z now), so that the packaged program is hardened like the rest of the
-# system and the flags never drift from Debian's. On wherever dpkg-buildflags
-# is, except in the sanitizer and fuzzing builds, whose runtimes do not mix
-# with _FORTIFY_SOURCE.
+# system and the flags never drift from Debian's. AUTO: on wherever
+# dpkg-buildflags is (looked for again at each configure while it is not),
+# except in the sanitizer and fuzzing builds, whose runtimes do not mix with
+# _FORTIFY_SOURCE.
+set(TREVANOX_DEBIAN_FLAGS AUTO CACHE STRING
+  "Compile and link with the flags of dpkg-buildflags: AUTO, ON or OFF")
+set_property(CACHE TREVANOX_DEBIAN_FLAGS PROPERTY STRINGS AUTO ON OFF)
 find_program(TREVANOX_DPKG_BUILDFLAGS dpkg-buildflags)
-set(trevanox_debian_flags_default OFF)
-if(TREVANOX_DPKG_BUILDFLAGS AND NOT TREVANOX_SANITIZE AND NOT TREVANOX_THREAD_SANITIZE
-   AND NOT TREVANOX_FUZZ)
-  set(trevanox_debian_flags_default ON)
+set(trevanox_debian_flags ${TREVANOX_DEBIAN_FLAGS})
+if(TREVANOX_DEBIAN_FLAGS STREQUAL "AUTO")
+  set(trevanox_debian_flags OFF)
+  if(TREVANOX_DPKG_BUILDFLAGS AND NOT TREVANOX_SANITIZE AND NOT TREVANOX_THREAD_SANITIZE
+     AND NOT TREVANOX_FUZZ)
+    set(trevanox_debian_flags ON)
+  endif()
 endif()
-option(TREVANOX_DEBIAN_FLAGS "Compile and link with the flags of dpkg-buildflags"
-  ${trevanox_debian_flags_default})
+# What this build dir uses, for the package test.
+set(TREVANOX_DEBIAN_FLAGS_USED ${trevanox_debian_flags} CACHE INTERNAL "")
 
-if(TREVANOX_DEBIAN_FLAGS)
+if(trevanox_debian_flags)
   if(NOT TREVANOX_DPKG_BUILDFLAGS)
     message(FATAL_ERROR "TREVANOX_DEBIAN_FLAGS needs dpkg-buildflags (package dpkg-dev)")
   endif()

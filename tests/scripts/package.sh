@@ -83,7 +83,7 @@ diff <(sed -n '/^Permission/,$p' "$source_dir/LICENSE" | tr -s ' \n' ' ') \
 # Hardening is checked only where the build has Debian's flags: the
 # sanitizer builds leave them out.
 hardened=false
-grep -qx 'TREVANOX_DEBIAN_FLAGS:BOOL=ON' "$build_dir/CMakeCache.txt" && hardened=true
+grep -qx 'TREVANOX_DEBIAN_FLAGS_USED:INTERNAL=ON' "$build_dir/CMakeCache.txt" && hardened=true
 $hardened || echo "package: $build_dir is built without Debian's flags; hardening and repeatability not checked"
 
 if readelf -S "$binary" | grep -qF '.comment'; then
