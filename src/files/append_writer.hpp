@@ -83,10 +83,11 @@ class AppendWriter {
   bool failed() const { return errors_.failed(); }
 
   // See ListFile: asked before any name is read.
-  bool keepOff(const FileIdentity& report, std::string_view listName) {
-    return list_.keepOff(report, listName);
+  bool keepOff(const FileIdentity& report, int reportDescriptor, std::string_view listName) {
+    return list_.keepOff(report, reportDescriptor, listName);
   }
   bool canCreate(std::string_view listName) { return list_.canCreate(listName); }
+  void makeDurable() { list_.makeDurable(); }
 
  private:
   void appendTextSlow(std::string_view fileName, std::string_view first, std::string_view second);

@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <cstdio>  // renameat
 
 namespace trevanox {
 
@@ -24,8 +24,24 @@ int PosixFileApi::fcntl(int fd, int command, int argument) {
 }
 int PosixFileApi::fchmod(int fd, mode_t mode) { return ::fchmod(fd, mode); }
 int PosixFileApi::fchown(int fd, uid_t owner, gid_t group) { return ::fchown(fd, owner, group); }
-int PosixFileApi::rename(const char* from, const char* to) { return ::rename(from, to); }
-int PosixFileApi::unlink(const char* path) { return ::unlink(path); }
+int PosixFileApi::openat(int directory, const char* path, int flags, mode_t mode) {
+  return ::openat(directory, path, flags, mode);
+}
+int PosixFileApi::linkat(int fromDirectory, const char* from, int toDirectory, const char* to,
+                         int flags) {
+  return ::linkat(fromDirectory, from, toDirectory, to, flags);
+}
+int PosixFileApi::renameat(int fromDirectory, const char* from, int toDirectory, const char* to) {
+  return ::renameat(fromDirectory, from, toDirectory, to);
+}
+int PosixFileApi::unlinkat(int directory, const char* path, int flags) {
+  return ::unlinkat(directory, path, flags);
+}
+ssize_t PosixFileApi::pread(int fd, void* buffer, std::size_t count, off_t offset) {
+  return ::pread(fd, buffer, count, offset);
+}
+int PosixFileApi::fdatasync(int fd) { return ::fdatasync(fd); }
+int PosixFileApi::fsync(int fd) { return ::fsync(fd); }
 
 FileApi& posixFileApi() {
   static PosixFileApi api;

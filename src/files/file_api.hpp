@@ -21,8 +21,15 @@ class FileApi {
   virtual int fcntl(int fd, int command, int argument) = 0;
   virtual int fchmod(int fd, mode_t mode) = 0;
   virtual int fchown(int fd, uid_t owner, gid_t group) = 0;
-  virtual int rename(const char* from, const char* to) = 0;
-  virtual int unlink(const char* path) = 0;
+  // The list's file, made and named relative to its open directory.
+  virtual int openat(int directory, const char* path, int flags, mode_t mode) = 0;
+  virtual int linkat(int fromDirectory, const char* from, int toDirectory, const char* to,
+                     int flags) = 0;
+  virtual int renameat(int fromDirectory, const char* from, int toDirectory, const char* to) = 0;
+  virtual int unlinkat(int directory, const char* path, int flags) = 0;
+  virtual ssize_t pread(int fd, void* buffer, std::size_t count, off_t offset) = 0;
+  virtual int fdatasync(int fd) = 0;
+  virtual int fsync(int fd) = 0;
 };
 
 // The real calls.
@@ -36,8 +43,14 @@ class PosixFileApi : public FileApi {
   int fcntl(int fd, int command, int argument) override;
   int fchmod(int fd, mode_t mode) override;
   int fchown(int fd, uid_t owner, gid_t group) override;
-  int rename(const char* from, const char* to) override;
-  int unlink(const char* path) override;
+  int openat(int directory, const char* path, int flags, mode_t mode) override;
+  int linkat(int fromDirectory, const char* from, int toDirectory, const char* to,
+             int flags) override;
+  int renameat(int fromDirectory, const char* from, int toDirectory, const char* to) override;
+  int unlinkat(int directory, const char* path, int flags) override;
+  ssize_t pread(int fd, void* buffer, std::size_t count, off_t offset) override;
+  int fdatasync(int fd) override;
+  int fsync(int fd) override;
 };
 
 // One shared instance: it holds no state.

@@ -101,6 +101,7 @@ class LineReader {
   void waitForWriters(bool wait) { waitForWriter_ = wait; }
   // The file last opened, as the system knows it; kept after the close.
   const std::optional<FileIdentity>& reportIdentity() const { return identity_; }
+  int descriptor() const { return fd_; }
 
  private:
   bool open(std::string_view fileName);

@@ -1,17 +1,65 @@
 #include "files/list_file.hpp"
 
 #include <fcntl.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <vector>
 
 #include "console/fatal_signals.hpp"
+#include "files/own_descriptor.hpp"
+#include "files/write_behind.hpp"
 
 namespace trevanox {
 
 namespace {
+
 constexpr unsigned kNameAttempts = 100;
 constexpr mode_t kPermissionBits = 0777;
+constexpr std::size_t kCopyBlock = 64 * 1024;
+
+// The old list's extended attributes (ACLs and security labels are among
+// them) onto the new one, each where the file system lets us; what it
+// refuses is left, as cp -a does.
+void copyAttributes(int directory, const std::string& entry, int to) {
+  const int from =
+      ::openat(directory, entry.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (from < 0) {
+    return;
+  }
+  std::vector<char> names;
+  for (int tries = 0; tries < 4; ++tries) {
+    const ssize_t size = ::flistxattr(from, nullptr, 0);
+    if (size <= 0) {
+      break;
+    }
+    names.resize(static_cast<std::size_t>(size));
+    const ssize_t got = ::flistxattr(from, names.data(), names.size());
+    if (got >= 0) {
+      names.resize(static_cast<std::size_t>(got));
+      break;
+    }
+    names.clear();
+  }
+  std::vector<char> value;
+  for (std::size_t at = 0; at < names.size();) {
+    const char* attribute = names.data() + at;
+    at += std::char_traits<char>::length(attribute) + 1;
+    const ssize_t size = ::fgetxattr(from, attribute, nullptr, 0);
+    if (size < 0) {
+      continue;
+    }
+    value.resize(static_cast<std::size_t>(size));
+    const ssize_t got = ::fgetxattr(from, attribute, value.data(), value.size());
+    if (got >= 0) {
+      ::fsetxattr(to, attribute, value.data(), static_cast<std::size_t>(got), 0);
+    }
+  }
+  ::close(from);
+}
+
 }  // namespace
 
 ListFile::ListFile(RunError& errors, FileApi& files) : errors_(errors), files_(files) {}
@@ -22,8 +70,15 @@ ListFile::~ListFile() {
   }
 }
 
-bool ListFile::keepOff(const FileIdentity& report, std::string_view listName) {
+bool ListFile::keepOff(const FileIdentity& report, int reportDescriptor,
+                       std::string_view listName) {
   report_ = report;
+  // The report took the number of a descriptor the user named but had closed.
+  const std::optional<int> own = ownDescriptorNamed(listName);
+  if (own && *own == reportDescriptor) {
+    errors_.record(RunError::Action::Create, listName, EBADF);
+    return false;
+  }
   if (nameReaches(listName, report)) {
     errors_.record(RunError::Action::Create, listName, RunError::Reason::IsTheReport);
     return false;
@@ -31,9 +86,26 @@ bool ListFile::keepOff(const FileIdentity& report, std::string_view listName) {
   return true;
 }
 
+void ListFile::recordProblem(const ListProblem& problem) {
+  switch (problem.kind) {
+    case ListProblem::Kind::None:
+      break;
+    case ListProblem::Kind::System:
+      errors_.record(RunError::Action::Create, name_, problem.error);
+      break;
+    case ListProblem::Kind::AppendOnly:
+      errors_.record(RunError::Action::Create, name_, RunError::Reason::AppendOnly);
+      break;
+    case ListProblem::Kind::Immutable:
+      errors_.record(RunError::Action::Create, name_, RunError::Reason::Immutable);
+      break;
+  }
+}
+
 bool ListFile::canCreate(std::string_view listName) {
-  if (const int problem = listCreationProblem(listName)) {
-    errors_.record(RunError::Action::Create, listName, problem);
+  name_.assign(listName.data(), listName.size());
+  if (const ListProblem problem = listCreationProblem(listName)) {
+    recordProblem(problem);
     return false;
   }
   return true;
@@ -41,8 +113,8 @@ bool ListFile::canCreate(std::string_view listName) {
 
 bool ListFile::create(std::string_view listName) {
   name_.assign(listName.data(), listName.size());
-  unfinished_.clear();
-  const ListTarget target = findListTarget(name_);
+  temporary_.clear();
+  ListTarget target = findListTarget(name_);
   if (target.kind == ListTarget::Kind::Failed) {
     errors_.record(RunError::Action::Create, name_, target.error);
     return false;
@@ -52,14 +124,21 @@ bool ListFile::create(std::string_view listName) {
     errors_.record(RunError::Action::Create, name_, RunError::Reason::IsTheReport);
     return false;
   }
-  const int fd =
-      target.kind == ListTarget::Kind::Other ? openAsItIs(target) : createUnfinished(target);
-  if (fd < 0) {
+  if (target.kind == ListTarget::Kind::Other) {
+    mode_ = Mode::AsItIs;
+    fd_ = openAsItIs(target);
+    return fd_ >= 0;
+  }
+  if (const ListProblem problem = listCreationProblem(target)) {
+    recordProblem(problem);
     return false;
   }
-  fd_ = fd;
-  regular_ = target.kind != ListTarget::Kind::Other;
-  return true;
+  directory_ = std::move(target.directory);
+  entry_ = std::move(target.entry);
+  directoryShown_ = std::move(target.directoryShown);
+  replace_ = target.replace;
+  fd_ = createUnfinished(target.kind == ListTarget::Kind::Regular, target.info);
+  return fd_ >= 0;
 }
 
 int ListFile::openAsItIs(const ListTarget& target) {
@@ -92,38 +171,24 @@ int ListFile::openAsItIs(const ListTarget& target) {
   return fd;
 }
 
-int ListFile::createUnfinished(const ListTarget& target) {
-  const bool replacing = target.kind == ListTarget::Kind::Regular;
-  // A list the user may not write is not replaced behind its back.
-  if (replacing && ::faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0) {
-    errors_.record(RunError::Action::Create, name_, errno);
-    return -1;
-  }
+int ListFile::createUnfinished(bool replacing, const struct stat& old) {
   // Never wider than the old list's bits, so its contents are not readable
   // by more people even for a moment; a new list gets 0666 less the umask.
-  const mode_t mode = replacing ? target.info.st_mode & kPermissionBits : 0666;
-  int fd = -1;
-  {
-    const FatalSignalsHeld held;
-    std::string name;
-    for (unsigned attempt = 0; attempt < kNameAttempts && fd < 0; ++attempt) {
-      name = temporaryNameFor(target.path, attempt);
-      fd = files_.open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-      if (fd < 0 && errno != EEXIST) {
-        break;
-      }
-    }
-    if (fd >= 0) {
-      registerUnfinishedFile(name);
-      unfinished_ = std::move(name);
-    }
+  const mode_t mode = replacing ? old.st_mode & kPermissionBits : 0666;
+  // Read as well as written: a list copied into the old one is read back.
+  mode_ = Mode::Unnamed;
+  int fd = files_.openat(directory_.get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+    fd = createNamed(mode);  // a file system (or kernel) without unnamed files
   }
   if (fd < 0) {
     // A list the user may write in a directory they may not: written in
     // place as before, since no file can be made beside it.
     if (replacing && (errno == EACCES || errno == EPERM)) {
-      fd = files_.open(target.path.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0);
+      fd = files_.openat(directory_.get(), entry_.c_str(),
+                         O_WRONLY | O_TRUNC | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC, 0);
       if (fd >= 0) {
+        mode_ = Mode::Direct;
         return fd;
       }
     }
@@ -132,49 +197,175 @@ int ListFile::createUnfinished(const ListTarget& target) {
   }
   if (replacing) {
     // Owner and group as the old list had them where the system lets us
-    // (root may), then its bits exactly, which the umask may have narrowed.
-    if (target.info.st_uid != ::geteuid() || target.info.st_gid != ::getegid()) {
-      if (files_.fchown(fd, target.info.st_uid, target.info.st_gid) != 0) {
-        files_.fchown(fd, static_cast<uid_t>(-1), target.info.st_gid);
+    // (root may), then its bits exactly, which the umask may have narrowed,
+    // then what else it carried.
+    if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
+      if (files_.fchown(fd, old.st_uid, old.st_gid) != 0) {
+        files_.fchown(fd, static_cast<uid_t>(-1), old.st_gid);
       }
     }
     files_.fchmod(fd, mode);
+    copyAttributes(directory_.get(), entry_, fd);
   }
-  target_ = target.path;
   return fd;
+}
+
+int ListFile::createNamed(mode_t mode) {
+  mode_ = Mode::Named;
+  const FatalSignalsHeld held;
+  int fd = -1;
+  std::string name;
+  for (unsigned attempt = 0; attempt < kNameAttempts && fd < 0; ++attempt) {
+    name = temporaryNameFor(entry_, attempt);
+    fd = files_.openat(directory_.get(), name.c_str(),
+                       O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd < 0 && errno != EEXIST) {
+      break;
+    }
+  }
+  if (fd >= 0) {
+    registerUnfinishedFile(directoryShown_ + name);
+    temporary_ = std::move(name);
+  }
+  return fd;
+}
+
+bool ListFile::nameUnfinished(int fd) {
+  char self[32];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+  for (unsigned attempt = 0; attempt < kNameAttempts; ++attempt) {
+    std::string name = temporaryNameFor(entry_, attempt);
+    int linked = files_.linkat(AT_FDCWD, self, directory_.get(), name.c_str(), AT_SYMLINK_FOLLOW);
+    if (linked != 0 && errno == ENOENT) {
+      // No /proc: the descriptor itself, which needs a privilege.
+      linked = files_.linkat(fd, "", directory_.get(), name.c_str(), AT_EMPTY_PATH);
+    }
+    if (linked == 0) {
+      temporary_ = std::move(name);
+      return true;
+    }
+    if (errno != EEXIST) {
+      break;
+    }
+  }
+  errors_.record(RunError::Action::Write, name_, errno);
+  return false;
+}
+
+void ListFile::closeRecorded(int fd) {
+  // The descriptor is gone even when close() fails, so it is never retried.
+  if (files_.close(fd) != 0) {
+    errors_.record(RunError::Action::Close, name_, errno);
+  }
+}
+
+void ListFile::dropUnfinished() {
+  if (!temporary_.empty()) {
+    files_.unlinkat(directory_.get(), temporary_.c_str(), 0);
+    temporary_.clear();
+  }
+  if (mode_ == Mode::Named) {
+    clearUnfinishedFile();
+  }
+}
+
+int ListFile::copyIntoList() {
+  const int from = files_.openat(directory_.get(), temporary_.c_str(), O_RDONLY | O_CLOEXEC, 0);
+  if (from < 0) {
+    return errno;
+  }
+  const int to = files_.openat(directory_.get(), entry_.c_str(),
+                               O_WRONLY | O_TRUNC | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC, 0);
+  if (to < 0) {
+    const int error = errno;
+    files_.close(from);
+    return error;
+  }
+  std::vector<char> block(kCopyBlock);
+  int error = 0;
+  for (off_t at = 0; error == 0;) {
+    const ssize_t got = files_.pread(from, block.data(), block.size(), at);
+    if (got < 0 && errno == EINTR) {
+      continue;
+    }
+    if (got <= 0) {
+      error = got < 0 ? errno : 0;
+      break;
+    }
+    error = writeWhole(files_, to, block.data(), static_cast<std::size_t>(got));
+    at += got;
+  }
+  if (error == 0 && durable_ && files_.fdatasync(to) != 0) {
+    error = errno;
+  }
+  files_.close(from);
+  if (files_.close(to) != 0 && error == 0) {
+    error = errno;
+  }
+  return error;
+}
+
+void ListFile::syncDirectory() {
+  // A directory opened only to be searched cannot be synced, and some file
+  // systems do not sync directories at all: their rename stands as it is.
+  if (files_.fsync(directory_.get()) != 0 && errno != EBADF && errno != EINVAL) {
+    errors_.record(RunError::Action::Write, name_, errno);
+  }
 }
 
 void ListFile::commit() {
   const int fd = fd_;
   fd_ = -1;
-  // The descriptor is gone even when close() fails, so it is never retried.
-  if (files_.close(fd) != 0) {
-    errors_.record(RunError::Action::Close, name_, errno);
-  }
-  if (unfinished_.empty()) {
+  if (!isUnfinished()) {
+    if (mode_ == Mode::Direct && durable_ && !errors_.failed() && files_.fdatasync(fd) != 0) {
+      errors_.record(RunError::Action::Write, name_, errno);
+    }
+    closeRecorded(fd);
     return;
   }
   const FatalSignalsHeld held;
   // The run's record decides: a failure anywhere, the report's included,
   // leaves the old list as it was.
-  if (!errors_.failed() && files_.rename(unfinished_.c_str(), target_.c_str()) != 0) {
+  if (!errors_.failed() && durable_ && files_.fdatasync(fd) != 0) {
     errors_.record(RunError::Action::Write, name_, errno);
   }
-  if (errors_.failed()) {
-    files_.unlink(unfinished_.c_str());
+  if (!errors_.failed() && mode_ == Mode::Unnamed) {
+    nameUnfinished(fd);
   }
-  clearUnfinishedFile();
-  unfinished_.clear();
+  closeRecorded(fd);
+  if (errors_.failed()) {
+    dropUnfinished();
+    return;
+  }
+  int refused = 0;
+  if (replace_ == ListTarget::Replace::ByRename) {
+    if (files_.renameat(directory_.get(), temporary_.c_str(), directory_.get(), entry_.c_str()) ==
+        0) {
+      temporary_.clear();
+      dropUnfinished();
+      if (durable_) {
+        syncDirectory();
+      }
+      return;
+    }
+    refused = errno;
+  }
+  // The finished list is not thrown away: copied into the old one, or
+  // else kept under its own name, which the message gives.
+  if (const int error = copyIntoList()) {
+    errors_.record(RunError::Action::Write, name_, refused != 0 ? refused : error);
+    errors_.noteKeptAs(directoryShown_ + temporary_);
+    temporary_.clear();
+  }
+  dropUnfinished();
 }
 
 void ListFile::abandon() {
   files_.close(fd_);
   fd_ = -1;
-  if (!unfinished_.empty()) {
+  if (isUnfinished()) {
     const FatalSignalsHeld held;
-    files_.unlink(unfinished_.c_str());
-    clearUnfinishedFile();
-    unfinished_.clear();
+    dropUnfinished();
   }
 }
 

@@ -8,13 +8,26 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
-#include <optional>
 
 #include "files/own_descriptor.hpp"
 
 namespace trevanox {
+
+OwnedDescriptor::~OwnedDescriptor() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+  }
+}
+
+OwnedDescriptor& OwnedDescriptor::operator=(OwnedDescriptor&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) {
+      ::close(fd_);
+    }
+    fd_ = other.release();
+  }
+  return *this;
+}
 
 namespace {
 
@@ -36,25 +49,113 @@ ListTarget failure(int error) {
   return target;
 }
 
-// A dangling symlink leads to the name where the list is to be created.
-ListTarget followToNewFile(std::string path) {
-  for (int links = 0; links <= kMaxLinks; ++links) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
-      ListTarget target;
-      target.kind = ListTarget::Kind::New;
-      target.path = std::move(path);
-      return target;
-    }
-    std::string link(PATH_MAX, '\0');
-    const ssize_t length = ::readlink(path.c_str(), link.data(), link.size());
-    if (length < 0 || static_cast<std::size_t>(length) >= link.size()) {
-      return failure(length < 0 ? errno : ENAMETOOLONG);
-    }
-    link.resize(static_cast<std::size_t>(length));
-    path = link.starts_with('/') ? link : std::string(directoryOf(path)) + link;
+// A directory the user may search but not read still serves for the *at
+// calls (its descriptor then cannot be synced).
+int openDirectory(int base, std::string_view path) {
+  const std::string name = path.empty() ? "." : std::string(path);
+  int fd = ::openat(base, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0 && errno == EACCES) {
+    fd = ::openat(base, name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   }
-  return failure(ELOOP);
+  return fd;
+}
+
+// The link's text, however long; empty with errno set when it cannot be read.
+std::string readLinkAt(int directory, const std::string& entry) {
+  std::string link(256, '\0');
+  for (;;) {
+    const ssize_t length = ::readlinkat(directory, entry.c_str(), link.data(), link.size());
+    if (length < 0) {
+      return {};
+    }
+    if (static_cast<std::size_t>(length) < link.size()) {
+      link.resize(static_cast<std::size_t>(length));
+      return link;
+    }
+    link.resize(link.size() * 2);
+  }
+}
+
+// The file attributes (append-only, immutable) the file system reports.
+std::uint64_t attributesOf(int directory, const char* entry, int flags) {
+  struct statx info {};
+  if (::statx(directory, entry, flags, 0, &info) != 0) {
+    return 0;
+  }
+  return info.stx_attributes & info.stx_attributes_mask;
+}
+
+constexpr std::uint64_t kLocked = STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE;
+
+// Where a rename over the list would be refused, the finished list is
+// copied into it instead.
+ListTarget::Replace replacementFor(const ListTarget& target) {
+  struct stat directory {};
+  if (::fstat(target.directory.get(), &directory) != 0) {
+    return ListTarget::Replace::ByRename;
+  }
+  const uid_t user = ::geteuid();
+  const bool sticky = (directory.st_mode & S_ISVTX) != 0 && user != 0 && user != directory.st_uid &&
+                      user != target.info.st_uid;
+  const bool mounted = directory.st_dev != target.info.st_dev;
+  const bool locked = (attributesOf(target.directory.get(), "", AT_EMPTY_PATH) & kLocked) != 0;
+  return sticky || mounted || locked ? ListTarget::Replace::InPlace : ListTarget::Replace::ByRename;
+}
+
+// Follows the name's symlinks, through directory descriptors, to the file a
+// rename makes or replaces.
+ListTarget resolveRegular(const std::string& given) {
+  ListTarget target;
+  const std::string_view first = directoryOf(given);
+  target.directoryShown = first;
+  target.entry = given.substr(first.size());
+  OwnedDescriptor directory(openDirectory(AT_FDCWD, first));
+  if (directory.get() < 0) {
+    return failure(errno);
+  }
+  for (int links = 0;; ++links) {
+    if (target.entry.empty() || target.entry == "." || target.entry == "..") {
+      return failure(EISDIR);
+    }
+    struct stat info {};
+    if (::fstatat(directory.get(), target.entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno != ENOENT) {
+        return failure(errno);
+      }
+      target.kind = ListTarget::Kind::New;
+      break;
+    }
+    if (!S_ISLNK(info.st_mode)) {
+      target.kind = ListTarget::Kind::Regular;
+      target.info = info;
+      break;
+    }
+    if (links == kMaxLinks) {
+      return failure(ELOOP);
+    }
+    const std::string link = readLinkAt(directory.get(), target.entry);
+    if (link.empty()) {
+      return failure(errno != 0 ? errno : ENOENT);
+    }
+    const bool absolute = link.starts_with('/');
+    const std::string_view linkDirectory = directoryOf(link);
+    OwnedDescriptor next(openDirectory(absolute ? AT_FDCWD : directory.get(), linkDirectory));
+    if (next.get() < 0) {
+      return failure(errno);
+    }
+    directory = std::move(next);
+    target.directoryShown =
+        (absolute ? std::string() : target.directoryShown) + std::string(linkDirectory);
+    target.entry = link.substr(linkDirectory.size());
+  }
+  target.directory = std::move(directory);
+  if (target.kind == ListTarget::Kind::Regular) {
+    if (!S_ISREG(target.info.st_mode)) {
+      return failure(EEXIST);  // changed under us since it was looked at
+    }
+    target.replace = replacementFor(target);
+  }
+  return target;
 }
 
 }  // namespace
@@ -77,52 +178,65 @@ ListTarget findListTarget(std::string_view name) {
       target.path = given;
       return target;
     }
-    const std::unique_ptr<char, decltype(&std::free)> real(::realpath(given.c_str(), nullptr),
-                                                           &std::free);
-    if (!real) {
-      return failure(errno);
-    }
-    target.kind = ListTarget::Kind::Regular;
-    target.path = real.get();
-    return target;
+    return resolveRegular(given);
   }
   if (errno != ENOENT) {
     return failure(errno);
   }
+  // /dev/stdout, /dev/fd/N of a descriptor the program was not given.
+  if (ownDescriptorNamed(given)) {
+    return failure(EBADF);
+  }
   if (given.ends_with('/')) {
     return failure(EISDIR);  // as the system says when asked to create "name/"
   }
-  return followToNewFile(given);
+  return resolveRegular(given);
 }
 
-int listCreationProblem(std::string_view name) {
-  const ListTarget target = findListTarget(name);
+ListProblem listCreationProblem(const ListTarget& target) {
+  const auto system = [](int error) { return ListProblem{ListProblem::Kind::System, error}; };
   switch (target.kind) {
     case ListTarget::Kind::Failed:
-      return target.error;
+      return system(target.error);
     case ListTarget::Kind::Other:
-      return S_ISDIR(target.info.st_mode) ? EISDIR : 0;
+      return S_ISDIR(target.info.st_mode) ? system(EISDIR) : ListProblem{};
     case ListTarget::Kind::New:
     case ListTarget::Kind::Regular:
       break;
   }
+  const int directory = target.directory.get();
   const bool replacing = target.kind == ListTarget::Kind::Regular;
-  if (replacing && ::faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0) {
-    return errno;
+  if (replacing) {
+    // Neither replaced nor written in place; said before the system's
+    // "Operation not permitted", which would not tell the user why.
+    const std::uint64_t locked =
+        attributesOf(directory, target.entry.c_str(), AT_SYMLINK_NOFOLLOW) & kLocked;
+    if ((locked & STATX_ATTR_IMMUTABLE) != 0) {
+      return {ListProblem::Kind::Immutable, EPERM};
+    }
+    if (locked != 0) {
+      return {ListProblem::Kind::AppendOnly, EPERM};
+    }
+    // A list the user may not write is not replaced behind its back.
+    if (::faccessat(directory, target.entry.c_str(), W_OK, AT_EACCESS) != 0) {
+      return system(errno);
+    }
   }
-  const std::string_view directory = directoryOf(target.path);
-  const std::string where = directory.empty() ? "." : std::string(directory);
-  if (::faccessat(AT_FDCWD, where.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+  if (::faccessat(directory, ".", W_OK | X_OK, AT_EACCESS) != 0) {
     const int error = errno;
     // A list that may be written where its directory may not is written in place.
     if (!(replacing && (error == EACCES || error == EPERM))) {
-      return error;
+      return system(error);
     }
   }
-  return 0;
+  return {};
 }
 
-std::string temporaryNameFor(std::string_view target, unsigned attempt) {
+ListProblem listCreationProblem(std::string_view name) {
+  return listCreationProblem(findListTarget(name));
+}
+
+std::string temporaryNameFor(std::string_view entry, unsigned attempt) {
   static constexpr char kLetters[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   timespec now{};
@@ -136,13 +250,11 @@ std::string temporaryNameFor(std::string_view target, unsigned attempt) {
     mix /= sizeof kLetters - 1;
   }
   suffix += ".tmp";
-  const std::string_view directory = directoryOf(target);
-  std::string_view base = target.substr(directory.size());
   // The file system's limit is on one name, so a long list name is cut.
-  if (base.size() + suffix.size() > kMaxNameLength) {
-    base = base.substr(0, kMaxNameLength - suffix.size());
+  if (entry.size() + suffix.size() > kMaxNameLength) {
+    entry = entry.substr(0, kMaxNameLength - suffix.size());
   }
-  return std::string(directory) + std::string(base) + suffix;
+  return std::string(entry) + suffix;
 }
 
 }  // namespace trevanox

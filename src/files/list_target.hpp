@@ -7,20 +7,55 @@
 
 namespace trevanox {
 
+// A descriptor that closes itself.
+class OwnedDescriptor {
+ public:
+  OwnedDescriptor() = default;
+  explicit OwnedDescriptor(int fd) : fd_(fd) {}
+  ~OwnedDescriptor();
+  OwnedDescriptor(OwnedDescriptor&& other) noexcept : fd_(other.release()) {}
+  OwnedDescriptor& operator=(OwnedDescriptor&& other) noexcept;
+  int get() const { return fd_; }
+  int release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
 // What a list name leads to, and so how the list is written there.
 struct ListTarget {
   enum class Kind {
-    New,      // nothing there yet: a new file at `path`
-    Regular,  // an existing file at `path`, replaced whole by a rename
+    New,      // nothing there yet: a new file `entry` in `directory`
+    Regular,  // an existing file `entry` in `directory`, replaced whole
     Other,    // a FIFO, a device, a directory: opened and written as it is
     Failed,   // the name cannot lead anywhere; `error` says why
   };
+  // How an existing list is replaced once the new one is finished.
+  enum class Replace {
+    ByRename,  // renamed over it: the usual way
+    // The finished list is copied into it: a rename would be refused (a
+    // sticky directory the user owns neither of, a directory that is
+    // append-only or immutable, a list mounted over a name).
+    InPlace,
+  };
   Kind kind = Kind::Failed;
-  // New and Regular: the file a rename makes or replaces, symlinks followed,
-  // so that a symlinked list stays a symlink. Other: the name as given.
+  // Other: the name as given.
   std::string path;
+  // New and Regular: the list's directory, open, and its name there, symlinks
+  // followed, so that a symlinked list stays a symlink. Resolved through
+  // descriptors, so no path length limits which list can be replaced.
+  OwnedDescriptor directory;
+  std::string entry;
+  // A name that reaches the directory from here (for messages), ending in
+  // its slash, or empty for the current directory.
+  std::string directoryShown;
   struct stat info {};  // Regular and Other
-  int error = 0;        // Failed
+  Replace replace = Replace::ByRename;
+  int error = 0;  // Failed
   // Other: the program's own descriptor the name leads to (/dev/stdout),
   // written through a copy of it; -1 for any other file.
   int descriptor = -1;
@@ -28,15 +63,21 @@ struct ListTarget {
 
 ListTarget findListTarget(std::string_view name);
 
-// Why no list can be made where `name` leads, as an errno value, or 0 when
-// it can: asked before a run reads any name, so that nobody corrects names
-// for a list that could never be made. A FIFO or device is not opened here.
-int listCreationProblem(std::string_view name);
+// Why no list can be made where `name` leads, or nothing when it can: asked
+// before a run reads any name, so that nobody corrects names for a list that
+// could never be made. A FIFO or device is not opened here.
+struct ListProblem {
+  enum class Kind { None, System, AppendOnly, Immutable };
+  Kind kind = Kind::None;
+  int error = 0;  // System: the errno value
+  explicit operator bool() const { return kind != Kind::None; }
+};
+ListProblem listCreationProblem(const ListTarget& target);
+ListProblem listCreationProblem(std::string_view name);
 
-// A name for the list's unfinished file, in the same directory as `target`
+// A name for the list's unfinished file, in the same directory as the list,
 // so that the rename stays on one file system; `attempt` varies it. The
-// user who finds one left (only SIGKILL can leave one) sees whose it is:
-// "NAMCODE.NMF.trevanox-Xy12Ab.tmp".
-std::string temporaryNameFor(std::string_view target, unsigned attempt);
+// user who finds one left sees whose it is: "NAMCODE.NMF.trevanox-Xy12Ab.tmp".
+std::string temporaryNameFor(std::string_view entry, unsigned attempt);
 
 }  // namespace trevanox

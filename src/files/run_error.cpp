@@ -23,6 +23,9 @@ int codeFor(RunError::Reason reason) {
       return ESTALE;
     case RunError::Reason::IsTheReport:
       return EEXIST;
+    case RunError::Reason::AppendOnly:
+    case RunError::Reason::Immutable:
+      return EPERM;
   }
   return 0;
 }
@@ -66,6 +69,13 @@ std::string_view RunError::verb() const {
 }
 
 std::string RunError::reasonText() const {
+  if (!keptAs_.empty()) {
+    return causeText() + "; the new list is kept as " + keptAs_;
+  }
+  return causeText();
+}
+
+std::string RunError::causeText() const {
   switch (reason_) {
     case Reason::System:
       return std::strerror(code_);
@@ -81,6 +91,10 @@ std::string RunError::reasonText() const {
       return "it changed while it was being converted";
     case Reason::IsTheReport:
       return "is the report";
+    case Reason::AppendOnly:
+      return "the file is append-only";
+    case Reason::Immutable:
+      return "the file is immutable";
   }
   return {};
 }

@@ -21,10 +21,15 @@ class RunError {
     NoWriter,     // a report that is a FIFO no process writes
     Changed,      // the report changed while it was read
     IsTheReport,  // the list names the open report
+    AppendOnly,   // a list that may only be appended to (chattr +a)
+    Immutable,    // a list that may not be changed (chattr +i)
   };
 
   void record(Action action, std::string_view path, int errorNumber);
   void record(Action action, std::string_view path, Reason reason);
+  // The finished list could not replace the old one and is kept under
+  // this name, which the reason then gives.
+  void noteKeptAs(std::string_view name) { keptAs_ = name; }
   void reset() { *this = RunError{}; }
 
   bool failed() const { return code_ != 0; }
@@ -41,10 +46,13 @@ class RunError {
   std::string message() const;
 
  private:
+  std::string causeText() const;
+
   int code_ = 0;
   Action action_ = Action::Open;
   Reason reason_ = Reason::System;
   std::string path_;
+  std::string keptAs_;
 };
 
 }  // namespace trevanox

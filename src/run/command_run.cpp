@@ -1,9 +1,12 @@
 #include "run/command_run.hpp"
 
+#include <signal.h>
+
 #include <cerrno>
 #include <cstring>
 #include <string>
 
+#include "console/fatal_signals.hpp"
 #include "console/quote_name.hpp"
 #include "files/run_error.hpp"
 
@@ -41,7 +44,24 @@ void complain(std::FILE* err, const std::string& file, const std::string& reason
   std::fprintf(err, "trevanox: %s: %s\n", file.c_str(), reason.c_str());
 }
 
+// A reader that went away ends the run by SIGPIPE, silently, as it ends the
+// tools beside it (the list was going to that reader: nothing is lost).
+// Returns only when the shell started us with SIGPIPE ignored or blocked;
+// then the failure is told, as those tools tell it.
+void endByBrokenPipe() {
+  restoreInheritedSignals();
+  struct sigaction inherited {};
+  if (::sigaction(SIGPIPE, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_DFL) {
+    std::fflush(nullptr);
+    ::raise(SIGPIPE);
+  }
+}
+
 int fileFailure(const CommandLine& command, const RunError& error, std::FILE* err) {
+  if (error.action() == RunError::Action::Write && error.reason() == RunError::Reason::System &&
+      error.code() == EPIPE) {
+    endByBrokenPipe();
+  }
   complain(err, label(command, error.path()), error.reasonText());
   return 1;
 }
@@ -57,7 +77,11 @@ int noNames(const CommandLine& command, const Files& files, std::FILE* err, bool
 int finishOutput(std::FILE* out, std::FILE* err) {
   errno = 0;
   if (std::fflush(out) != 0 || std::ferror(out) != 0) {
-    complain(err, "standard output", std::strerror(errno != 0 ? errno : EIO));
+    const int error = errno != 0 ? errno : EIO;
+    if (error == EPIPE) {
+      endByBrokenPipe();
+    }
+    complain(err, "standard output", std::strerror(error));
     return 1;
   }
   return 0;

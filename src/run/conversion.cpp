@@ -94,13 +94,16 @@ ConversionOutcome convertReport(const ConversionRequest& request, RunError& erro
     LineReader reader(errors, files);
     reader.waitForWriters(request.waitForWriter);
     AppendWriter writer(errors, files);
+    if (request.durable) {
+      writer.makeDurable();
+    }
     NameBatch batch(list, writer, corrector);
     batch.resetBatch();
     // The report is opened first, so that a list name that leads to it
     // (/dev/fd/N, a symlink, a hard link) is refused before anything is made;
     // a list that cannot be made is refused before the first correction stop.
     if (request.layout != ReportLayout::None && reader.openReport(request.reportName) &&
-        writer.keepOff(*reader.reportIdentity(), request.listName) &&
+        writer.keepOff(*reader.reportIdentity(), reader.descriptor(), request.listName) &&
         writer.canCreate(request.listName)) {
       readReport(request.layout, reader, request.reportName, batch);
       // Closed before the list is finished: a report that changed while it

@@ -30,6 +30,9 @@ struct ConversionRequest {
   // A FIFO report: wait for its writer (the command line) or refuse one that
   // no process writes (the screens, which read no key while converting).
   bool waitForWriter = false;
+  // The list is synced to disk before it is named (the screens: it may hold
+  // typed corrections); the command line's can be made again from the report.
+  bool durable = false;
 };
 
 struct ConversionOutcome {

@@ -135,8 +135,11 @@ void RunDriver::convert() {
   keys_.refresh();
 
   CorrectionDialog dialog(screen_, keys_);
-  const ConversionRequest request{run_.inputName, run_.outputName, layoutForKey(run_.formatKey),
-                                  run_.editMode};
+  const ConversionRequest request{.reportName = run_.inputName,
+                                  .listName = run_.outputName,
+                                  .layout = layoutForKey(run_.formatKey),
+                                  .correct = run_.editMode,
+                                  .durable = true};
   const ConversionOutcome outcome = convertReport(request, error_, files_, &dialog);
   run_.outputWritten = outcome.outputWritten;
   run_.editMode = outcome.editMode;

@@ -10,6 +10,7 @@
 #include "batch/marker_table.hpp"
 #include "support/fault_injecting_file_api.hpp"
 #include "support/temp_dir.hpp"
+#include "support/unnamed_files.hpp"
 
 namespace trevanox {
 namespace {
@@ -87,11 +88,7 @@ TEST_F(NameBatchTest, CorrectionOfThe1001stNameComesAfterTheFirstThousandAreWrit
   run.editMode = true;
   std::string listWhenAsked;
   corrector.action = [&](NameBatch&, std::size_t) {
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-      if (entry.path().filename().string().starts_with("NAMCODE.NMF.trevanox-")) {
-        listWhenAsked = readFile(entry.path().string());
-      }
-    }
+    listWhenAsked = trevanox::testing::unnamedFileContents(dir.path()).value_or("");
   };
   std::vector<std::string> names;
   for (int i = 0; i < 1000; ++i) {
@@ -103,7 +100,7 @@ TEST_F(NameBatchTest, CorrectionOfThe1001stNameComesAfterTheFirstThousandAreWrit
 
   ASSERT_EQ(corrector.seen, std::vector<std::string>{"LAST NAME"});
   // While the user is asked, the first thousand are already in the
-  // unfinished file beside the list, not held in memory.
+  // unfinished (unnamed) file in the list's directory, not held in memory.
   EXPECT_EQ(listWhenAsked, listOf(names));
   names.push_back("LAST NAME");
   EXPECT_EQ(list(), listOf(names));

@@ -344,13 +344,11 @@ TEST_F(CommandLineE2eTest, AListThatIsTheReportIsRefusedAndTheReportKept) {
       {{"-f", "fr", "-o", (dir_ / "roots.txt").string(), "roots.txt"},
        (dir_ / "roots.txt").string()},
       {{"-f", "fr", "roots.txt", "-o", "roots.txt"}, "roots.txt"},
-      // The report's own descriptor, once it is open (the program opens it
-      // as its fourth).
-      {{"-f", "fr", "-o", "/dev/fd/3", "roots.txt"}, "/dev/fd/3"},
-      {{"-f", "fr", "-o", "/proc/self/fd/3", "roots.txt"}, "/proc/self/fd/3"},
+      // The report given on a descriptor, named by it.
+      {{"-f", "fr", "-o", "/dev/fd/0", "-"}, "/dev/fd/0"},
   };
   for (const Case& c : cases) {
-    const Result r = runBinary(c.args, dir_);
+    const Result r = runBinary(c.args, dir_, c.args.back() == "-" ? kRoots : "");
     EXPECT_EQ(r.status, 1) << c.shown;
     EXPECT_EQ(r.err, "trevanox: " + c.shown + ": is the report\n");
     EXPECT_EQ(readFile("roots.txt"), kRoots) << c.shown;

@@ -11,6 +11,7 @@
 
 #include "e2e/tmux_session.hpp"
 #include "support/temp_dir.hpp"
+#include "support/unnamed_files.hpp"
 
 namespace trevanox::e2e {
 

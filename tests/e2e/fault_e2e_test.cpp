@@ -132,11 +132,12 @@ TEST_F(FaultE2eTest, SigtermDuringAConversionKeepsTheOldListAndGivesTheTerminalB
   auto session = start(givenBackCheck(withPidFile()));
   ASSERT_TRUE(walkToConversion(*session, "large.txt"));
   ASSERT_TRUE(session->waitForTextAt("Standby...", 5, 12, std::chrono::seconds(10)));
-  // The new list is being written beside the old one.
-  ASSERT_TRUE(session->waitFor([this](const auto&) { return !unfinishedFiles().empty(); },
-                               "an unfinished list beside NAMCODE.NMF"));
   const pid_t program = programPid();
   ASSERT_GT(program, 0);
+  // The new list is being written beside the old one, unnamed.
+  ASSERT_TRUE(session->waitFor(
+      [&](const auto&) { return !trevanox::testing::unnamedFilesIn(dir_, program).empty(); },
+      "an unnamed list beside NAMCODE.NMF"));
   ASSERT_EQ(::kill(program, SIGTERM), 0);
 
   ASSERT_TRUE(session->waitForText("TTY-SAME", std::chrono::seconds(10)));

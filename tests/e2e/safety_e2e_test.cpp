@@ -68,7 +68,7 @@ TEST_F(SafetyE2eTest, SigtermAtACorrectionStopKeepsTheOldList) {
   auto session = startChecked();
   ASSERT_NO_FATAL_FAILURE(answerDialogue(*session, {"r.txt", "", "1", "y"}));
   ASSERT_TRUE(session->waitForText("NAME 001000"));
-  EXPECT_EQ(unfinishedFiles().size(), 1u);
+  EXPECT_EQ(trevanox::testing::unnamedFilesIn(dir_, programPid()).size(), 1u);
   ASSERT_EQ(::kill(programPid(), SIGTERM), 0);
   ASSERT_TRUE(session->waitForText("TTY-SAME"));
   EXPECT_TRUE(session->waitForText("rc=143"));
@@ -117,19 +117,15 @@ TEST_F(SafetyE2eTest, AFullFileSystemIsShownAndKeepsTheOldList) {
   EXPECT_EQ(unfinishedFiles(), std::vector<std::string>{});
 }
 
-TEST_F(SafetyE2eTest, TheReportsOwnDescriptorAsListGoesBackToTheTitle) {
+TEST_F(SafetyE2eTest, ADescriptorTheShellDidNotGiveIsABadOneEvenWhenTheReportHasItsNumber) {
   const std::string bytes = report(1500, 1500);
-  for (const char* list : {"/dev/fd/3", "/proc/self/fd/3"}) {
+  for (const char* list : {"/dev/fd/3", "/proc/self/fd/3", "/dev/fd/9"}) {
     SCOPED_TRACE(list);
     writeFile("r.txt", bytes);
     auto session = startChecked();
     ASSERT_NO_FATAL_FAILURE(answerDialogue(*session, {"r.txt", list, "1", "n"}));
-    // As for equal names: the title again, nothing written.
-    ASSERT_TRUE(session->waitForTextAt("T R E V A N O X  1.02", 2, 30));
-    ASSERT_TRUE(session->waitForTextAt("Enter [path]FileName of your name list:", 5, 1));
-    session->sendKey("Enter");
-    ASSERT_TRUE(session->waitForText("TTY-SAME"));
-    EXPECT_TRUE(session->waitForText("rc=0"));
+    ASSERT_NO_FATAL_FAILURE(
+        expectEndWith(*session, "Cannot create " + std::string(list) + ": Bad file descriptor"));
     EXPECT_TRUE(readFile("r.txt") == bytes) << "the report changed";
   }
 }

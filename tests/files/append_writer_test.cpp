@@ -17,6 +17,7 @@
 
 #include "support/fault_injecting_file_api.hpp"
 #include "support/temp_dir.hpp"
+#include "support/unnamed_files.hpp"
 
 namespace trevanox {
 namespace {
@@ -285,7 +286,7 @@ TEST_F(AppendWriterTest, RefusedCreateIsRecordedAndEndsTheList) {
   writer.appendText(badPath, "A", kCrLf);
   writer.appendText(badPath, "B", kCrLf);
   EXPECT_FALSE(writer.isOpen());
-  EXPECT_EQ(files.openCalls, 1);
+  EXPECT_EQ(files.openCalls, 0);  // the missing directory is found first
   EXPECT_EQ(errors.code(), ENOENT);
   EXPECT_EQ(errors.action(), RunError::Action::Create);
   EXPECT_EQ(errors.path(), badPath);
@@ -295,7 +296,7 @@ TEST_F(AppendWriterTest, RefusedCreateIsRecordedAndEndsTheList) {
   writer.appendText(list_, "C", kCrLf);
   writer.appendText("", "", "");
   EXPECT_FALSE(trevanox::testing::fileExists(list_));
-  EXPECT_EQ(files.openCalls, 1);
+  EXPECT_EQ(files.openCalls, 0);
 }
 
 TEST_F(AppendWriterTest, ReadOnlyFileIsNotWritten) {
@@ -350,14 +351,10 @@ TEST_F(AppendWriterTest, TheListIsReplacedWholeOnlyAtTheFinish) {
   writer.appendText(list_, "A", kCrLf);
   writer.writeOut();
   // Until the finish the old list is as it was; the new one grows beside it
-  // under a name that says whose it is.
+  // in a file with no name, which nothing can leave behind.
   EXPECT_EQ(contents(list_), "OLD\r\n");
-  const std::vector<std::string> during = entries();
-  ASSERT_EQ(during.size(), 2u);
-  const std::string& unfinished = during[0] == "NAMCODE.NMF" ? during[1] : during[0];
-  EXPECT_TRUE(unfinished.starts_with("NAMCODE.NMF.trevanox-")) << unfinished;
-  EXPECT_TRUE(unfinished.ends_with(".tmp")) << unfinished;
-  EXPECT_EQ(contents(pathOf(unfinished)), "A\r\n");
+  EXPECT_EQ(entries(), std::vector<std::string>{"NAMCODE.NMF"});
+  EXPECT_EQ(trevanox::testing::unnamedFileContents(dir_.path()), "A\r\n");
 
   writer.appendText("", "", "");
   EXPECT_FALSE(errors.failed()) << errors.message();
@@ -371,6 +368,7 @@ TEST_F(AppendWriterTest, AnyFailureOfTheRunKeepsTheOldList) {
     std::function<void(FaultInjectingFileApi&)> script;
     std::function<void(RunError&)> before;  // a failure elsewhere in the run
     int error;
+    bool durable = false;  // the screens' list, synced
   };
   const Case cases[] = {
       {"write", [](FaultInjectingFileApi& f) { f.writeSteps = {Step::fail(ENOSPC)}; }, nullptr,
@@ -381,7 +379,7 @@ TEST_F(AppendWriterTest, AnyFailureOfTheRunKeepsTheOldList) {
        },
        nullptr, EFBIG},
       {"close", [](FaultInjectingFileApi& f) { f.closeError = EIO; }, nullptr, EIO},
-      {"rename", [](FaultInjectingFileApi& f) { f.renameError = EXDEV; }, nullptr, EXDEV},
+      {"sync", [](FaultInjectingFileApi& f) { f.syncError = EIO; }, nullptr, EIO, true},
       {"report", nullptr,
        [](RunError& e) { e.record(RunError::Action::Read, "r.txt", RunError::Reason::Changed); },
        ESTALE},
@@ -396,6 +394,9 @@ TEST_F(AppendWriterTest, AnyFailureOfTheRunKeepsTheOldList) {
     RunError errors;
     {
       AppendWriter writer(errors, files);
+      if (c.durable) {
+        writer.makeDurable();
+      }
       for (int i = 0; i < 2000; ++i) {
         writer.appendText(list_, "NAME" + std::to_string(i), kCrLf);
       }
@@ -411,13 +412,16 @@ TEST_F(AppendWriterTest, AnyFailureOfTheRunKeepsTheOldList) {
 }
 
 TEST_F(AppendWriterTest, AListNamedToTheFileSystemsLimitStillGetsAFileBesideIt) {
-  // 255 bytes, the longest one name may be: the unfinished file's name is
-  // cut to fit, and still says whose it is.
+  // 255 bytes, the longest one name may be: the unfinished file's name (on
+  // a file system without unnamed files) is cut to fit, and still says
+  // whose it is.
   const std::string name(255, 'L');
   const std::string list = pathOf(name);
   dir_.write(name, "OLD\r\n");
+  FaultInjectingFileApi files;
+  files.unnamedError = EOPNOTSUPP;
   RunError errors;
-  AppendWriter writer(errors);
+  AppendWriter writer(errors, files);
   writer.appendText(list, "A", kCrLf);
   writer.writeOut();
   const std::vector<std::string> during = entries();
@@ -540,7 +544,7 @@ TEST_F(AppendWriterTest, AListNameThatLeadsToTheReportIsRefused) {
     SCOPED_TRACE(name);
     RunError errors;
     AppendWriter writer(errors);
-    EXPECT_FALSE(writer.keepOff(identityOf(info), name));
+    EXPECT_FALSE(writer.keepOff(identityOf(info), -1, name));
     EXPECT_EQ(errors.reason(), RunError::Reason::IsTheReport);
     EXPECT_EQ(errors.message(), "Cannot create " + name + ": is the report");
     writer.appendText(name, "A", kCrLf);
@@ -550,7 +554,7 @@ TEST_F(AppendWriterTest, AListNameThatLeadsToTheReportIsRefused) {
   // Pointed at the report after the check: caught when the list is made.
   RunError errors;
   AppendWriter writer(errors);
-  EXPECT_TRUE(writer.keepOff(identityOf(info), list_));
+  EXPECT_TRUE(writer.keepOff(identityOf(info), -1, list_));
   std::filesystem::create_symlink("report.txt", list_);
   writer.appendText(list_, "A", kCrLf);
   writer.appendText("", "", "");

@@ -68,13 +68,16 @@ class DialogueFiles : public MemoryFileApi {
     }
     return MemoryFileApi::open(path, flags, mode);
   }
-  int rename(const char* from, const char* to) override {
-    changed.emplace_back(to);
-    return MemoryFileApi::rename(from, to);
+  int openat(int, const char* path, int flags, mode_t mode) override {
+    return open(path, flags, mode);
   }
-  int unlink(const char* path) override {
+  int renameat(int fromDirectory, const char* from, int toDirectory, const char* to) override {
+    changed.emplace_back(to);
+    return MemoryFileApi::renameat(fromDirectory, from, toDirectory, to);
+  }
+  int unlinkat(int directory, const char* path, int flags) override {
     changed.emplace_back(path);
-    return MemoryFileApi::unlink(path);
+    return MemoryFileApi::unlinkat(directory, path, flags);
   }
 
   std::vector<std::string> changed;

@@ -67,6 +67,7 @@ class MemoryFileApi : public FileApi {
     check(!listOpen_, "the list was created while open");
     listOpen_ = true;
     listCreated_ = true;
+    unnamed_ = (flags & O_TMPFILE) == O_TMPFILE;
     if ((flags & O_TRUNC) != 0) {
       list_.clear();
     }
@@ -105,6 +106,11 @@ class MemoryFileApi : public FileApi {
     bool& open = fd == kReportFd ? reportOpen_ : listOpen_;
     check((fd == kReportFd || fd == kListFd) && open, "close of a descriptor that is not open");
     open = false;
+    // An unnamed file that was never linked goes with its descriptor.
+    if (fd == kListFd && unnamed_) {
+      list_.clear();
+      listCreated_ = false;
+    }
     return 0;
   }
 
@@ -132,18 +138,36 @@ class MemoryFileApi : public FileApi {
   int fchmod(int, mode_t) override { return 0; }
   int fchown(int, uid_t, gid_t) override { return 0; }
 
-  // The list is written under another name and renamed over the list at
-  // the end; in memory the two are one, and a removal drops what it holds.
-  int rename(const char*, const char*) override {
+  int openat(int, const char* path, int flags, mode_t mode) override {
+    return open(path, flags, mode);
+  }
+  // The list is written unnamed (or under another name), named and renamed
+  // over the list at the end; in memory the names are one, and a removal
+  // drops what it holds.
+  int linkat(int, const char*, int, const char*, int) override {
+    check(listCreated_ && listOpen_ && unnamed_, "a list named that is not open and unnamed");
+    unnamed_ = false;
+    return 0;
+  }
+  int renameat(int, const char*, int, const char*) override {
     check(listCreated_ && !listOpen_, "a list renamed that is not written and closed");
     return 0;
   }
-  int unlink(const char*) override {
+  int unlinkat(int, const char*, int) override {
     check(listCreated_ && !listOpen_, "a list removed that is not written and closed");
     list_.clear();
     listCreated_ = false;
     return 0;
   }
+  ssize_t pread(int, void*, std::size_t, off_t) override {
+    check(false, "a list read back: the memory list is only renamed");
+    return -1;
+  }
+  int fdatasync(int fd) override {
+    check(fd == kListFd && listOpen_, "a sync of a descriptor that is not open");
+    return 0;
+  }
+  int fsync(int) override { return 0; }
 
   const std::string& list() const { return list_; }
   bool listCreated() const { return listCreated_; }
@@ -159,6 +183,7 @@ class MemoryFileApi : public FileApi {
   bool reportOpen_ = false;
   bool listOpen_ = false;
   bool listCreated_ = false;
+  bool unnamed_ = false;  // an O_TMPFILE not linked yet
   bool failureFired_ = false;
   int statusFlags_ = 0;
   std::size_t position_ = 0;

@@ -1,5 +1,7 @@
 #include "support/fault_injecting_file_api.hpp"
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cerrno>
 
@@ -16,6 +18,7 @@ FaultInjectingFileApi::Step FaultInjectingFileApi::next(std::deque<Step>& steps)
 
 int FaultInjectingFileApi::open(const char* path, int flags, mode_t mode) {
   ++openCalls;
+  note("open");
   return posixFileApi().open(path, flags, mode);
 }
 
@@ -30,6 +33,7 @@ ssize_t FaultInjectingFileApi::read(int fd, void* buffer, std::size_t count) {
 }
 
 ssize_t FaultInjectingFileApi::write(int fd, const void* buffer, std::size_t count) {
+  note("write");
   writeRequests.push_back(count);
   const Step step = next(writeSteps);
   if (step.error != 0) {
@@ -41,6 +45,7 @@ ssize_t FaultInjectingFileApi::write(int fd, const void* buffer, std::size_t cou
 
 int FaultInjectingFileApi::close(int fd) {
   ++closeCalls;
+  note("close");
   const int result = posixFileApi().close(fd);
   if (closeError != 0) {
     errno = closeError;
@@ -67,14 +72,71 @@ int FaultInjectingFileApi::fchown(int fd, uid_t owner, gid_t group) {
   return posixFileApi().fchown(fd, owner, group);
 }
 
-int FaultInjectingFileApi::rename(const char* from, const char* to) {
+void FaultInjectingFileApi::note(const char* call) {
+  const std::lock_guard lock(callsMutex_);
+  // A run of writes is one entry: the order around them is what tests look at.
+  if (calls_.empty() || calls_.back() != call || calls_.back() != "write") {
+    calls_.emplace_back(call);
+  }
+}
+
+std::vector<std::string> FaultInjectingFileApi::calls() const {
+  const std::lock_guard lock(callsMutex_);
+  return calls_;
+}
+
+int FaultInjectingFileApi::openat(int directory, const char* path, int flags, mode_t mode) {
+  ++openCalls;
+  note("openat");
+  if ((flags & O_TMPFILE) == O_TMPFILE && unnamedError != 0) {
+    errno = unnamedError;
+    return -1;
+  }
+  return posixFileApi().openat(directory, path, flags, mode);
+}
+
+int FaultInjectingFileApi::linkat(int fromDirectory, const char* from, int toDirectory,
+                                  const char* to, int flags) {
+  note("linkat");
+  return posixFileApi().linkat(fromDirectory, from, toDirectory, to, flags);
+}
+
+int FaultInjectingFileApi::renameat(int fromDirectory, const char* from, int toDirectory,
+                                    const char* to) {
+  note("renameat");
   if (renameError != 0) {
     errno = renameError;
     return -1;
   }
-  return posixFileApi().rename(from, to);
+  return posixFileApi().renameat(fromDirectory, from, toDirectory, to);
 }
 
-int FaultInjectingFileApi::unlink(const char* path) { return posixFileApi().unlink(path); }
+int FaultInjectingFileApi::unlinkat(int directory, const char* path, int flags) {
+  note("unlinkat");
+  return posixFileApi().unlinkat(directory, path, flags);
+}
+
+ssize_t FaultInjectingFileApi::pread(int fd, void* buffer, std::size_t count, off_t offset) {
+  note("pread");
+  return posixFileApi().pread(fd, buffer, count, offset);
+}
+
+int FaultInjectingFileApi::fdatasync(int fd) {
+  note("fdatasync");
+  if (syncError != 0) {
+    errno = syncError;
+    return -1;
+  }
+  return posixFileApi().fdatasync(fd);
+}
+
+int FaultInjectingFileApi::fsync(int fd) {
+  note("fsync");
+  if (syncError != 0) {
+    errno = syncError;
+    return -1;
+  }
+  return posixFileApi().fsync(fd);
+}
 
 }  // namespace trevanox::testing

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <deque>
 #include <limits>
+#include <mutex>
+#include <string>
 #include <vector>
 
 #include "files/file_api.hpp"
@@ -35,6 +37,10 @@ class FaultInjectingFileApi : public FileApi {
   int closeError = 0;
   // Non-zero: every rename fails with this errno.
   int renameError = 0;
+  // Non-zero: opening an unnamed file (O_TMPFILE) fails with this errno.
+  int unnamedError = 0;
+  // Non-zero: every fdatasync and fsync fails with this errno.
+  int syncError = 0;
 
   int open(const char* path, int flags, mode_t mode) override;
   ssize_t read(int fd, void* buffer, std::size_t count) override;
@@ -44,8 +50,19 @@ class FaultInjectingFileApi : public FileApi {
   int fcntl(int fd, int command, int argument) override;
   int fchmod(int fd, mode_t mode) override;
   int fchown(int fd, uid_t owner, gid_t group) override;
-  int rename(const char* from, const char* to) override;
-  int unlink(const char* path) override;
+  int openat(int directory, const char* path, int flags, mode_t mode) override;
+  int linkat(int fromDirectory, const char* from, int toDirectory, const char* to,
+             int flags) override;
+  int renameat(int fromDirectory, const char* from, int toDirectory, const char* to) override;
+  int unlinkat(int directory, const char* path, int flags) override;
+  ssize_t pread(int fd, void* buffer, std::size_t count, off_t offset) override;
+  int fdatasync(int fd) override;
+  int fsync(int fd) override;
+
+  // The calls that make, sync, name and end files, by name, in the order
+  // made ("openat", "write" once per run of writes, "fdatasync", "linkat",
+  // "close", "renameat", "fsync", ...).
+  std::vector<std::string> calls() const;
 
   int openCalls = 0;
   int closeCalls = 0;
@@ -54,6 +71,10 @@ class FaultInjectingFileApi : public FileApi {
 
  private:
   static Step next(std::deque<Step>& steps);
+  void note(const char* call);
+
+  mutable std::mutex callsMutex_;  // the list's writes come from a thread of their own
+  std::vector<std::string> calls_;
 };
 
 }  // namespace trevanox::testing
