@@ -92,6 +92,10 @@ int FaultInjectingFileApi::openat(int directory, const char* path, int flags, mo
     errno = unnamedError;
     return -1;
   }
+  if ((flags & O_TRUNC) != 0 && inPlaceError != 0) {
+    errno = inPlaceError;
+    return -1;
+  }
   return posixFileApi().openat(directory, path, flags, mode);
 }
 

@@ -39,6 +39,9 @@ class FaultInjectingFileApi : public FileApi {
   int renameError = 0;
   // Non-zero: opening an unnamed file (O_TMPFILE) fails with this errno.
   int unnamedError = 0;
+  // Non-zero: opening an existing file to write it in place (O_TRUNC) fails
+  // with this errno.
+  int inPlaceError = 0;
   // Non-zero: every fdatasync and fsync fails with this errno.
   int syncError = 0;
 

@@ -1,0 +1,357 @@
+// How the list file is made, replaced and kept through the real binary:
+// the cases where a rename is refused, a kill mid-run, long paths, what the
+// old list carried, closed descriptors, broken pipes and a power cut.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/e2e_fixture.hpp"
+
+namespace trevanox::e2e {
+namespace {
+
+// Family Roots lines, each giving NAME<n>.
+std::string report(int names) {
+  std::string out;
+  char line[64];
+  for (int i = 0; i < names; ++i) {
+    std::snprintf(line, sizeof line, "%5d  NAME%06d, Given\r\n", i, i);
+    out += line;
+  }
+  return out;
+}
+
+std::string listOf(int names) {
+  std::string out;
+  char line[32];
+  for (int i = 0; i < names; ++i) {
+    std::snprintf(line, sizeof line, "NAME%06d\r\n", i);
+    out += line;
+  }
+  return out;
+}
+
+const std::string kOld = "OLD FAMILY\r\n";
+
+struct Outcome {
+  int status = -1;
+  std::string err;
+};
+
+class ListFileE2eTest : public E2eTest {
+ protected:
+  // A shell script run in the test's directory, $T standing for the binary,
+  // with only the three standard descriptors open, as from a terminal.
+  Outcome runScript(const std::string& script) const {
+    const std::string wrapped =
+        "cd " + shellQuote(dir_.string()) +
+        " && exec 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&- && T=" + shellQuote(TREVANOX_BINARY) +
+        " && { " + script + "; } 2>err.txt; echo $? >rc.txt";
+    std::system(("sh -c " + shellQuote(wrapped)).c_str());
+    Outcome outcome;
+    std::ifstream(dir_ / "rc.txt") >> outcome.status;
+    outcome.err = readFile("err.txt");
+    std::filesystem::remove(dir_ / "rc.txt");
+    std::filesystem::remove(dir_ / "err.txt");
+    return outcome;
+  }
+
+  // Anything the program left beside its lists.
+  std::vector<std::string> leftovers(const std::filesystem::path& where) const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(where)) {
+      if (entry.path().filename().string().find(".trevanox-") != std::string::npos) {
+        names.push_back(entry.path().filename().string());
+      }
+    }
+    return names;
+  }
+
+  static ino_t inodeOf(const std::filesystem::path& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+  }
+};
+
+TEST_F(ListFileE2eTest, AStickyDirectoryTheUserOwnsNeitherOfGetsTheListInPlace) {
+  if (::geteuid() != 0 || std::system("command -v setpriv >/dev/null") != 0) {
+    GTEST_SKIP() << "needs root and setpriv to run as another user";
+  }
+  // The world may reach the test's directory; d is sticky and root's, and so
+  // is the list in it, which anyone may write.
+  std::filesystem::permissions(dir_, std::filesystem::perms(0755));
+  std::filesystem::create_directory(dir_ / "d");
+  std::filesystem::permissions(dir_ / "d", std::filesystem::perms(01777));
+  writeFile("r.txt", report(3000));
+  writeFile("d/L.nmf", kOld);
+  std::filesystem::permissions(dir_ / "d/L.nmf", std::filesystem::perms(0666));
+  const ino_t before = inodeOf(dir_ / "d/L.nmf");
+  const Outcome r =
+      runScript("setpriv --reuid=nobody --regid=nogroup --clear-groups $T -f fr -o d/L.nmf r.txt");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(readFile("d/L.nmf") == listOf(3000)) << "the list was not replaced";
+  EXPECT_EQ(inodeOf(dir_ / "d/L.nmf"), before) << "written in place, the same file";
+  EXPECT_EQ(leftovers(dir_ / "d"), std::vector<std::string>{});
+}
+
+TEST_F(ListFileE2eTest, AnAppendOnlyOrImmutableListIsRefusedAtOnceWithItsReason) {
+  struct Case {
+    const char* flag;
+    const char* reason;
+  };
+  const Case cases[] = {{"+a", "the file is append-only"}, {"+i", "the file is immutable"}};
+  writeFile("r.txt", report(10));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flag);
+    writeFile("L.nmf", kOld);
+    const std::string path = shellQuote((dir_ / "L.nmf").string());
+    if (std::system(("chattr " + std::string(c.flag) + " " + path + " 2>/dev/null").c_str()) != 0) {
+      GTEST_SKIP() << "chattr " << c.flag << " is not allowed here (needs root and ext4 or alike)";
+    }
+    const std::shared_ptr<void> unlock(
+        nullptr, [&](void*) { std::system(("chattr -a -i " + path).c_str()); });
+    const Outcome r = runScript("$T -f fr -o L.nmf r.txt");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "trevanox: L.nmf: " + std::string(c.reason) + "\n");
+    EXPECT_EQ(readFile("L.nmf"), kOld);
+    EXPECT_EQ(leftovers(dir_), std::vector<std::string>{});
+  }
+}
+
+TEST_F(ListFileE2eTest, SigkillMidRunLeavesNothingBehind) {
+  // The report comes through a FIFO that the test writes, so the run is
+  // held in the middle with part of the new list written.
+  writeFile("L.nmf", kOld);
+  ASSERT_EQ(::mkfifo((dir_ / "r.fifo").c_str(), 0600), 0);
+  const pid_t program = ::fork();
+  if (program == 0) {
+    if (::chdir(dir_.c_str()) != 0) {
+      ::_exit(126);
+    }
+    ::execl(TREVANOX_BINARY, TREVANOX_BINARY, "-f", "fr", "-o", "L.nmf", "r.fifo",
+            static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  const int fifo = ::open((dir_ / "r.fifo").c_str(), O_WRONLY);
+  ASSERT_GE(fifo, 0);
+  const std::string part = report(20000);
+  ASSERT_EQ(::write(fifo, part.data(), part.size()), static_cast<ssize_t>(part.size()));
+  bool writing = false;
+  for (int i = 0; i < 500 && !writing; ++i) {
+    writing = !trevanox::testing::unnamedFilesIn(dir_, program).empty();
+    if (!writing) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  EXPECT_TRUE(writing) << "no unnamed list while the report was being read";
+  ASSERT_EQ(::kill(program, SIGKILL), 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(program, &status, 0), program);
+  ::close(fifo);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  EXPECT_EQ(readFile("L.nmf"), kOld);
+  EXPECT_EQ(leftovers(dir_), std::vector<std::string>{});
+}
+
+TEST_F(ListFileE2eTest, AListItMadeItCanReplaceWhateverThePathLength) {
+  // Seventeen directories of 250 bytes: a path of over 4096 bytes, reached
+  // one step at a time, as no single call could take it.
+  const std::string part(250, 'd');
+  constexpr int kDepth = 17;
+  const std::shared_ptr<void> remove(nullptr, [&](void*) {
+    std::system(("rm -rf " + shellQuote((dir_ / part).string())).c_str());
+  });
+  int deep = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  for (int i = 0; i < kDepth && deep >= 0; ++i) {
+    ASSERT_EQ(::mkdirat(deep, part.c_str(), 0755), 0);
+    const int next = ::openat(deep, part.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::close(deep);
+    deep = next;
+  }
+  ASSERT_GE(deep, 0);
+  const std::shared_ptr<void> closeDeep(nullptr, [deep](void*) { ::close(deep); });
+  writeFile("r.txt", report(50));
+  const std::string reportPath = (dir_ / "r.txt").string();
+  for (const int run : {1, 2}) {
+    SCOPED_TRACE(run);
+    const pid_t program = ::fork();
+    if (program == 0) {
+      if (::fchdir(deep) != 0) {
+        ::_exit(126);
+      }
+      ::execl(TREVANOX_BINARY, TREVANOX_BINARY, "-f", "fr", "-o", "L.nmf", reportPath.c_str(),
+              static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(program, &status, 0), program);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    const std::string made =
+        trevanox::testing::readFile("/proc/self/fd/" + std::to_string(deep) + "/L.nmf");
+    EXPECT_TRUE(made == listOf(50)) << made.size() << " bytes";
+  }
+}
+
+TEST_F(ListFileE2eTest, TheOldListsAttributesAndAclComeAlong) {
+  writeFile("r.txt", report(10));
+  writeFile("L.nmf", kOld);
+  const Outcome set =
+      runScript("setfattr -n user.trevanox -v kept L.nmf && setfacl -m u:nobody:r L.nmf");
+  if (set.status != 0) {
+    GTEST_SKIP() << "this file system takes no user attributes or ACLs: " << set.err;
+  }
+  const Outcome r = runScript(
+      "$T -f fr -o L.nmf r.txt && getfattr --only-values -n user.trevanox L.nmf >&2 && "
+      "getfacl -c L.nmf 2>/dev/null | grep -q '^user:nobody:r--' >&2");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "kept");
+  EXPECT_EQ(readFile("L.nmf"), listOf(10));
+}
+
+TEST_F(ListFileE2eTest, AClosedDescriptorIsABadOne) {
+  writeFile("r.txt", report(10));
+  writeFile("in.txt", report(10));
+  struct Case {
+    const char* script;
+    const char* err;
+  };
+  const Case cases[] = {
+      // The report takes descriptor 1 once standard output is closed.
+      {"$T -f fr -o - r.txt >&-", "trevanox: standard output: Bad file descriptor\n"},
+      {"$T -f fr -o /dev/stdout r.txt >&-", "trevanox: /dev/stdout: Bad file descriptor\n"},
+      {"$T -f fr -o /dev/fd/3 r.txt", "trevanox: /dev/fd/3: Bad file descriptor\n"},
+      {"$T -f fr -o /dev/fd/7 r.txt", "trevanox: /dev/fd/7: Bad file descriptor\n"},
+      {"$T -f fr -o /dev/fd/3 - <in.txt", "trevanox: /dev/fd/3: Bad file descriptor\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    const Outcome r = runScript(c.script);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
+TEST_F(ListFileE2eTest, ABrokenPipeEndsTheCommandLineSilentlyBySigpipe) {
+  writeFile("r.txt", report(200000));
+  struct Case {
+    const char* name;
+    const char* script;
+    int status;
+    const char* err;
+  };
+  const Case cases[] = {
+      {"list", "{ $T -f fr -o - r.txt; echo $? >status; } | head -c 1 >/dev/null", 141, ""},
+      {"flagged names", "{ $T --flagged -f fr r.txt; echo $? >status; } | head -c 1 >/dev/null",
+       141, ""},
+      // Started with SIGPIPE ignored, it says so as the tools beside it do.
+      {"SIGPIPE ignored",
+       "trap '' PIPE; { $T -f fr -o - r.txt; echo $? >status; } | head -c 1 >/dev/null", 1,
+       "trevanox: standard output: Broken pipe\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome r = runScript(c.script);
+    EXPECT_EQ(r.status, 0) << r.err;
+    int status = -1;
+    std::ifstream(dir_ / "status") >> status;
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
+// A file system image on a loop device, mounted under the test's directory.
+class LoopMount {
+ public:
+  explicit LoopMount(const std::filesystem::path& dir) : image_(dir / "fs.img"), at_(dir / "m") {}
+  ~LoopMount() {
+    if (mounted_) {
+      std::system(("umount " + shellQuote(at_.string()) + " 2>/dev/null").c_str());
+    }
+  }
+  // Empty when mounted; else why not.
+  std::string mount(bool format) {
+    std::filesystem::create_directories(at_);
+    if (format && std::system(("truncate -s 64M " + shellQuote(image_.string()) +
+                               " && mkfs.ext4 -q " + shellQuote(image_.string()) + " 2>/dev/null")
+                                  .c_str()) != 0) {
+      return "cannot make an ext4 image (mkfs.ext4)";
+    }
+    // Without noauto_da_alloc ext4 flushes a file renamed over another on its
+    // own; with it only the program's own syncs make the list survive.
+    if (std::system(("mount -o loop,noauto_da_alloc " + shellQuote(image_.string()) + " " +
+                     shellQuote(at_.string()) + " 2>/dev/null")
+                        .c_str()) != 0) {
+      return "cannot mount a loop device here (needs root and /dev/loop*)";
+    }
+    mounted_ = true;
+    return {};
+  }
+  // The power cut: the file system stops at once, its log not flushed.
+  bool cut() {
+    const int fd = ::open(at_.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) {
+      return false;
+    }
+    // EXT4_IOC_SHUTDOWN, EXT4_GOING_FLAGS_NOLOGFLUSH.
+    unsigned flags = 2;
+    const bool done = ::ioctl(fd, _IOR('X', 125, unsigned), &flags) == 0;
+    ::close(fd);
+    return done;
+  }
+  void unmount() {
+    std::system(("umount " + shellQuote(at_.string())).c_str());
+    mounted_ = false;
+  }
+
+ private:
+  std::filesystem::path image_;
+  std::filesystem::path at_;
+  bool mounted_ = false;
+};
+
+TEST_F(ListFileE2eTest, TheScreensListSurvivesAPowerCutRightAfterTheRun) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "a loop mount needs root";
+  }
+  LoopMount disk(dir_);
+  if (const std::string why = disk.mount(true); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+  writeFile("r.txt", report(20000));
+  writeFile("m/L.nmf", kOld);
+  ASSERT_EQ(std::system("sync"), 0);  // the old list is on the disk
+  auto session = start(givenBackCheck(shellQuote(TREVANOX_BINARY)));
+  ASSERT_NO_FATAL_FAILURE(answerDialogue(*session, {"r.txt", "m/L.nmf", "1", "n"}));
+  ASSERT_TRUE(
+      session->waitForText("Finished...want to start NAMCODE (Y/n)?", std::chrono::seconds(30)));
+  session->sendKeys("n");
+  ASSERT_TRUE(session->waitForText("rc=0"));
+  // The moment the run ends, before the system writes anything of its own.
+  if (!disk.cut()) {
+    GTEST_SKIP() << "this kernel cannot shut an ext4 file system down (EXT4_IOC_SHUTDOWN)";
+  }
+  disk.unmount();
+  ASSERT_EQ(disk.mount(false), "");
+  EXPECT_TRUE(readFile("m/L.nmf") == listOf(20000))
+      << "after the cut the list holds " << readFile("m/L.nmf").size() << " bytes";
+  EXPECT_EQ(leftovers(dir_ / "m"), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace trevanox::e2e
