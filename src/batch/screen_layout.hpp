@@ -36,11 +36,15 @@ inline constexpr int kReportPromptColumn = 1;
 inline constexpr int kListQuestionColumn = 15;
 inline constexpr int kListPromptColumn = 20;
 inline constexpr int kFileNameColumn = 44;
+// Why a report named at the title screen cannot be read.
+inline constexpr int kReportProblemRow = 7;
 inline constexpr std::size_t kFileNameWidth = 36;
 // The format menu.
 inline constexpr int kMenuColumn = 10;
 inline constexpr int kMenuFamilyRootsRow = 8;
 inline constexpr int kMenuPafRow = 10;
+// Which layout the report looks like, and the question against it.
+inline constexpr int kMenuGuessRow = 14;
 // The edit question: two lines of explanation, then one item a row.
 inline constexpr int kEditQuestionColumn = 5;
 inline constexpr int kEditExplanationRow = 7;

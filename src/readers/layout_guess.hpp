@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstddef>
 #include <string_view>
 
 namespace trevanox {
@@ -9,9 +8,6 @@ namespace trevanox {
 // lines give no clear sign of one; a wrong guess must cost the user at most
 // a question, so only a clear majority counts.
 enum class GuessedLayout { Unknown, FamilyRoots, Paf, Gedcom };
-
-// How much of a report's start the guess looks at.
-inline constexpr std::size_t kLayoutGuessBytes = 64 * 1024;
 
 // `start` is the report's first bytes; `whole` says that they are all of it
 // (otherwise a last line without its end is left out as cut short).

@@ -83,6 +83,19 @@ std::string_view layoutName(ReportLayout layout) {
   return {};
 }
 
+std::optional<ReportLayout> guessedReportLayout(GuessedLayout guess) {
+  switch (guess) {
+    case GuessedLayout::FamilyRoots:
+      return ReportLayout::FamilyRoots;
+    case GuessedLayout::Paf:
+      return ReportLayout::Paf;
+    case GuessedLayout::Gedcom:  // not a layout this program reads (yet)
+    case GuessedLayout::Unknown:
+      break;
+  }
+  return std::nullopt;
+}
+
 ConversionOutcome convertReport(const ConversionRequest& request, RunError& errors, FileApi& files,
                                 NameCorrector* corrector) {
   ListState list;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,7 @@
 #include "console/keys.hpp"
 #include "files/file_api.hpp"
 #include "files/run_error.hpp"
+#include "readers/layout_guess.hpp"
 
 namespace trevanox {
 
@@ -21,6 +23,9 @@ enum class ReportLayout { None, FamilyRoots, Paf };
 ReportLayout layoutForKey(KeyCode formatKey);
 // "Family Roots", "PAF", or empty for None.
 std::string_view layoutName(ReportLayout layout);
+
+// The layout a confident guess names, where this program reads it.
+std::optional<ReportLayout> guessedReportLayout(GuessedLayout guess);
 
 struct ConversionRequest {
   std::string reportName;

@@ -33,8 +33,15 @@ KeyCode RunDriver::waitKey() {
 }
 
 std::optional<std::string> RunDriver::promptFileName() {
+  std::string field;
+  return promptFileName(field);
+}
+
+std::optional<std::string> RunDriver::promptFileName(std::string& field) {
   // Enter and Esc both accept the field. A long path scrolls in it.
-  std::string field(layout::kFileNameWidth, ' ');
+  if (field.size() < layout::kFileNameWidth) {
+    field.resize(layout::kFileNameWidth, ' ');
+  }
   FieldOptions options;
   options.width = layout::kFileNameWidth;
   options.maxLength = kFileNameMaxLength;
@@ -54,6 +61,65 @@ void RunDriver::printWithName(int row, int column, std::string_view before, std:
   screen_.printAt(lineWithName(before, shownName(name), after, column), row, column);
 }
 
+std::optional<std::string> RunDriver::promptReport() {
+  std::string field;
+  for (;;) {
+    auto report = promptFileName(field);
+    if (!report) {
+      return report;
+    }
+    // Opened as the conversion will open it, which opens it once more.
+    if (reportStart_.check(*report, error_, false)) {
+      return report;
+    }
+    screen_.printAt(std::string(TextScreen::kColumns - layout::kTextColumn + 1, ' '),
+                    layout::kReportProblemRow, layout::kTextColumn);
+    printWithName(layout::kReportProblemRow, layout::kTextColumn, error_.verb(), error_.path(),
+                  ": " + error_.reasonText());
+    error_.reset();
+  }
+}
+
+bool RunDriver::chooseFormat() {
+  const auto guessed = guessedReportLayout(guess_);
+  const std::string looksLike =
+      guessed ? " looks like " + std::string(guessedLayoutPhrase(guess_)) + "." : "";
+  for (;;) {
+    screen_.clearScreen();
+    screen_.printAt("Choose the Genealogy Program used to generate your namelist:",
+                    layout::kPromptRow, layout::kMenuColumn);
+    screen_.printAt("1.  Family Roots (Quinsept)", layout::kMenuFamilyRootsRow,
+                    layout::kMenuColumn);
+    screen_.printAt("2.  PAF", layout::kMenuPafRow, layout::kMenuColumn);
+    screen_.printAt("press <Esc> to Quit", layout::kFooterRow, layout::kFooterColumn);
+    if (guessed) {
+      printWithName(layout::kMenuGuessRow, layout::kMenuColumn, "", run_.inputName, looksLike);
+    }
+    waitKey();
+    if (run_.escFlag) {
+      return false;
+    }
+    const ReportLayout chosen = layoutForKey(run_.lastKey);
+    if (!guessed || chosen == ReportLayout::None || chosen == *guessed) {
+      break;
+    }
+    // Against a confident guess the user says so twice.
+    screen_.printAt(std::string(TextScreen::kColumns - layout::kMenuColumn + 1, ' '),
+                    layout::kMenuGuessRow, layout::kMenuColumn);
+    printWithName(layout::kMenuGuessRow, layout::kMenuColumn, "", run_.inputName,
+                  looksLike + " Read it as " + std::string(layoutName(chosen)) + " anyway (y/N)?");
+    const KeyCode formatKey = run_.lastKey;
+    waitKey();
+    if (run_.lastKey == 'y' || run_.lastKey == 'Y') {
+      run_.lastKey = formatKey;
+      break;
+    }
+  }
+  run_.formatKey = run_.lastKey;
+  run_.formatName = layoutName(layoutForKey(run_.formatKey));
+  return true;
+}
+
 RunDriver::Next RunDriver::dialogue() {
   layout::setColor(screen_, layout::kNormal);
   screen_.clearScreen();
@@ -61,11 +127,13 @@ RunDriver::Next RunDriver::dialogue() {
   screen_.printAt(kCreditNotice, layout::kFooterRow, layout::kFooterColumn);
   screen_.printAt("Enter [path]FileName of your name list:  ", layout::kPromptRow,
                   layout::kReportPromptColumn);
-  auto report = promptFileName();
+  reportStart_.release();
+  auto report = promptReport();
   if (!report) {
     return Next::Exit;
   }
   run_.inputName = *report;
+  guess_ = guessLayout(reportStart_.bytes(), reportStart_.whole());
 
   screen_.clearScreen();
   screen_.printAt("Save your converted file as NAMCODE.NMF? (Y/n)", layout::kPromptRow,
@@ -88,18 +156,9 @@ RunDriver::Next RunDriver::dialogue() {
     return Next::Restart;
   }
 
-  screen_.clearScreen();
-  screen_.printAt("Choose the Genealogy Program used to generate your namelist:",
-                  layout::kPromptRow, layout::kMenuColumn);
-  screen_.printAt("1.  Family Roots (Quinsept)", layout::kMenuFamilyRootsRow, layout::kMenuColumn);
-  screen_.printAt("2.  PAF", layout::kMenuPafRow, layout::kMenuColumn);
-  screen_.printAt("press <Esc> to Quit", layout::kFooterRow, layout::kFooterColumn);
-  waitKey();
-  if (run_.escFlag) {
+  if (!chooseFormat()) {
     return Next::Exit;
   }
-  run_.formatKey = run_.lastKey;
-  run_.formatName = layoutName(layoutForKey(run_.formatKey));
 
   screen_.clearScreen();
   screen_.printAt("Want to edit names which may not be ready for NAMCODE (y/N)?",
@@ -141,6 +200,8 @@ void RunDriver::convert() {
                                   .correct = run_.editMode,
                                   .durable = true};
   const ConversionOutcome outcome = convertReport(request, error_, files_, &dialog);
+  // The conversion has the report open by now, or never will.
+  reportStart_.release();
   run_.outputWritten = outcome.outputWritten;
   run_.editMode = outcome.editMode;
   namesFound_ = outcome.namesFound;

@@ -8,7 +8,9 @@
 #include "console/text_screen.hpp"
 #include "files/file_api.hpp"
 #include "files/path_completion.hpp"
+#include "files/report_start.hpp"
 #include "files/run_error.hpp"
+#include "readers/layout_guess.hpp"
 #include "run/run_state.hpp"
 
 namespace trevanox {
@@ -42,7 +44,15 @@ class RunDriver {
 
   Next dialogue();
   // The typed name as the file system spells it; nothing when left empty.
+  // `field` holds what was typed, and what to edit again.
+  std::optional<std::string> promptFileName(std::string& field);
   std::optional<std::string> promptFileName();
+  // The report's name until it names a report the conversion can read; a
+  // reason on the title screen for each that it cannot. Nothing: left empty.
+  std::optional<std::string> promptReport();
+  // The format menu until a layout is chosen (one against the guess only on
+  // a y to the second question); false on Esc.
+  bool chooseFormat();
   void convert();
   // A text that holds a file-system name: the name in the screen's code
   // page, shortened in its middle so that the line ends by column 80.
@@ -61,6 +71,8 @@ class RunDriver {
   PathCompleter completer_;
   RunState run_;
   RunError error_;
+  ReportStart reportStart_;
+  GuessedLayout guess_ = GuessedLayout::Unknown;
   bool namesFound_ = false;  // the report gave names (correction may have dropped them all)
 };
 

@@ -216,9 +216,13 @@ TEST_F(RunDriverTest, DialogueChoicesDecideWhatIsConvertedAndWhere) {
 
 TEST_F(RunDriverTest, EscAtTheFormatMenuOrEditQuestionEndsTheRun) {
   for (const std::vector<KeyCode>& script :
-       {std::vector<KeyCode>{'r', keys::kEnter, keys::kEnter, keys::kEsc},
-        std::vector<KeyCode>{'r', keys::kEnter, keys::kEnter, '1', keys::kEsc}}) {
-    ScriptedKeys k(script);
+       {std::vector<KeyCode>{keys::kEnter, keys::kEnter, keys::kEsc},
+        std::vector<KeyCode>{keys::kEnter, keys::kEnter, '1', keys::kEsc}}) {
+    ScriptedKeys k;
+    k.type("report.txt");
+    for (KeyCode key : script) {
+      k.press(key);
+    }
     TextScreen s;
     RunDriver driver(s, k);
     const RunOutcome outcome = driver.run();
@@ -338,11 +342,16 @@ TEST_F(RunDriverTest, TypedNamesAreSpelledAsTheFileSystemSpellsThem) {
 
 TEST_F(RunDriverTest, FailureMessageShowsTheNameInTheCodePage) {
   testing::LocaleGuard locale("C.UTF-8");
-  keys.type("m\x81ller.txt").press(keys::kEnter).press(keys::kEnter).press('1').press('n');
+  keys.type("m\x81ller.txt").press(keys::kEnter);
   std::string shown;
-  keys.beforeKey = [&](std::size_t) { shown = screen.textAt(11, 10, 49); };
+  keys.beforeKey = [&](std::size_t) { shown = screen.textAt(7, 10, 49); };
+  // The name is asked again; cleared, the field ends the run.
+  keys.press(keys::kHome);
+  for (int i = 0; i < 10; ++i) {
+    keys.press(keys::kDel);
+  }
   keys.press(keys::kEnter);
-  EXPECT_EQ(runWith().exitStatus, 1);
+  EXPECT_EQ(runWith().exitStatus, 0);
   EXPECT_EQ(shown, "Cannot open m\x81ller.txt: No such file or directory");
 }
 
@@ -418,7 +427,11 @@ TEST_F(RunDriverTest, ARunThatWritesNothingSaysSoAndEndsWithStatusOne) {
   for (const Case& c : cases) {
     dir.write("NAMCODE.NMF", "kept");
     ScriptedKeys k;
-    k.type(c.report).press(keys::kEnter).press(keys::kEnter).press(c.format).press(c.edit);
+    k.type(c.report).press(keys::kEnter).press(keys::kEnter).press(c.format);
+    if (c.format == '2') {
+      k.press('y');  // read it as PAF anyway
+    }
+    k.press(c.edit);
     for (int name = 0; c.edit == 'y' && name < 2; ++name) {
       for (int i = 0; i < 20; ++i) {
         k.press(keys::kDel);
@@ -454,8 +467,6 @@ TEST_F(RunDriverTest, FileFailuresAreShownAndEndWithStatusOne) {
   };
   std::filesystem::create_directory(dir.file("adir"));
   const Case cases[] = {
-      {"missing.txt", "NAMCODE.NMF", "Cannot open missing.txt: No such file or directory"},
-      {"adir", "NAMCODE.NMF", "Cannot open adir: Is a directory"},
       {"report.txt", "/dev/full", "Cannot write /dev/full: No space left on device"},
       {"report.txt", "adir", "Cannot create adir: Is a directory"},
       {"report.txt", "no/such/dir/list",
@@ -478,6 +489,100 @@ TEST_F(RunDriverTest, FileFailuresAreShownAndEndWithStatusOne) {
     EXPECT_EQ(outcome.exitStatus, 1) << c.message;
     EXPECT_FALSE(outcome.startCompanion) << c.message;
     EXPECT_EQ(k.remaining(), 0u) << c.message;
+  }
+}
+
+TEST_F(RunDriverTest, AReportThatCannotBeReadIsToldAtTheTitleScreenAndAskedAgain) {
+  std::filesystem::create_directory(dir.file("adir"));
+  struct Case {
+    std::string report;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"missing.txt", "Cannot open missing.txt: No such file or directory"},
+      {"adir", "Cannot open adir: Is a directory"},
+      {"/dev/zero", "Cannot open /dev/zero: "},
+  };
+  for (const Case& c : cases) {
+    ScriptedKeys k;
+    TextScreen s;
+    std::vector<TextScreen> seen;
+    k.beforeKey = [&](std::size_t) { seen.push_back(s); };
+    k.type(c.report).press(keys::kEnter);
+    // The field holds the typed name: its end is taken back and the right
+    // name typed in its place.
+    k.press(keys::kHome);
+    for (std::size_t i = 0; i < c.report.size(); ++i) {
+      k.press(keys::kDel);
+    }
+    k.type("report.txt").press(keys::kEnter).press(keys::kEnter).press(keys::kEsc);
+    RunDriver driver(s, k);
+    EXPECT_EQ(driver.run().exitStatus, 0);
+    EXPECT_EQ(k.remaining(), 0u);
+    // At the first key after Enter: the reason, and the name in the field.
+    const TextScreen& again = seen.at(c.report.size() + 1);
+    EXPECT_TEXT(again, 7, 10, c.message);
+    EXPECT_TEXT(again, 5, 1, "Enter [path]FileName of your name list:  ");
+    EXPECT_TEXT(again, 5, 44, c.report);
+    EXPECT_EQ(again.cell(5, 44).attribute, colors::kField);
+    EXPECT_EQ(driver.state().inputName, "report.txt");
+    EXPECT_FALSE(fileExists(dir.file("NAMCODE.NMF")));
+  }
+}
+
+TEST_F(RunDriverTest, FormatMenuTellsTheGuessAndAsksAgainstIt) {
+  dir.write("paf.txt", "NAME LIST\r\n----\r\nVAN DYKE, Peter  1850\r\nJONES  1801\r\n\r\n");
+  dir.write("prose.txt", "Dear cousin,\r\nhere is the list.\r\n");
+  const std::string question =
+      "paf.txt looks like a PAF report. Read it as Family Roots anyway (y/N)?";
+  struct Case {
+    std::string name;
+    std::string report;
+    std::vector<KeyCode> menuKeys;  // from the menu to the edit question
+    std::string hint;               // at (14, 10) on the menu
+    int questions;                  // times the second question was asked
+    std::string formatName;
+  };
+  const Case cases[] = {
+      {"the guessed layout", "paf.txt", {'2'}, "paf.txt looks like a PAF report.", 0, "PAF"},
+      {"another layout, confirmed", "paf.txt", {'1', 'Y'}, "paf.txt looks like a PAF report.", 1,
+       "Family Roots"},
+      // Only y goes on: n, Enter and Esc go back to the menu.
+      {"refused, then the guess", "paf.txt", {'1', 'n', '1', keys::kEnter, '1', keys::kEsc, '2'},
+       "paf.txt looks like a PAF report.", 3, "PAF"},
+      {"no format", "paf.txt", {'x'}, "paf.txt looks like a PAF report.", 0, ""},
+      {"family roots", "report.txt", {'2', 'y'}, "report.txt looks like a Family Roots report.", 1,
+       "PAF"},
+      {"no guess, no hint", "prose.txt", {'1'}, "", 0, "Family Roots"},
+  };
+  for (const Case& c : cases) {
+    ScriptedKeys k;
+    TextScreen s;
+    std::vector<TextScreen> seen;
+    k.beforeKey = [&](std::size_t) { seen.push_back(s); };
+    k.type(c.report).press(keys::kEnter).press(keys::kEnter);
+    for (KeyCode key : c.menuKeys) {
+      k.press(key);
+    }
+    k.press(keys::kEsc);  // at the edit question
+    RunDriver driver(s, k);
+    driver.run();
+    EXPECT_EQ(k.remaining(), 0u) << c.name;
+    const TextScreen& menu = seen.at(c.report.size() + 2);
+    EXPECT_TEXT(menu, 8, 10, "1.  Family Roots (Quinsept)");
+    EXPECT_EQ(menu.rowText(14), std::string(9, ' ') + c.hint + std::string(71 - c.hint.size(), ' '))
+        << c.name;
+    int questions = 0;
+    for (const TextScreen& shot : seen) {
+      const std::string row = shot.rowText(14);
+      questions += row.find("anyway (y/N)?") != std::string::npos ? 1 : 0;
+      if (c.report == "paf.txt" && row.find("anyway") != std::string::npos) {
+        EXPECT_EQ(row.substr(9, question.size()), question) << c.name;
+      }
+    }
+    EXPECT_EQ(questions, c.questions) << c.name;
+    EXPECT_TEXT(seen.back(), 5, 5, "Want to edit names");
+    EXPECT_EQ(driver.state().formatName, c.formatName) << c.name;
   }
 }
 
