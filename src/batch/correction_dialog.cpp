@@ -1,5 +1,7 @@
 #include "batch/correction_dialog.hpp"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "batch/screen_layout.hpp"
@@ -8,6 +10,15 @@
 
 namespace trevanox {
 
+std::string progressText(const ReportPosition& where) {
+  std::string text = "line " + std::to_string(where.line);
+  if (where.size != 0) {
+    const std::uint64_t percent = std::min<std::uint64_t>(where.offset, where.size) * 100 / where.size;
+    text += ", " + std::to_string(percent) + " % of the report";
+  }
+  return text;
+}
+
 void CorrectionDialog::correctName(NameBatch& batch, std::size_t index) {
   screen_.printAt("Editing key:", layout::kEditingKeyRow, layout::kTextColumn);
   screen_.printAt("Use Left/Right arrows, Home, End, Ins, and Delete to edit",
@@ -15,6 +26,10 @@ void CorrectionDialog::correctName(NameBatch& batch, std::size_t index) {
   screen_.printAt("Press <ENTER> to accept name as shown, <ESC> to terminate Edit mode",
                   layout::kEnterEscHelpRow, layout::kTextColumn);
   screen_.printAt("Correcting:  ", layout::kCorrectingRow, layout::kCorrectingLabelColumn);
+  const std::string blank(TextScreen::kColumns - layout::kCorrectingLabelColumn + 1, ' ');
+  if (const ReportPosition& where = batch.position(index); where.line != 0) {
+    screen_.printAt(progressText(where), layout::kProgressRow, layout::kCorrectingLabelColumn);
+  }
 
   // Two extra cells let the user lengthen the name a little.
   std::string field = std::string(batch.name(index)) + "  ";
@@ -34,8 +49,8 @@ void CorrectionDialog::correctName(NameBatch& batch, std::size_t index) {
     batch.setName(index, kept);
   }
   // Wiped to the row's end, so no tail of a long name stays behind.
-  screen_.printAt(std::string(TextScreen::kColumns - layout::kCorrectingLabelColumn + 1, ' '),
-                  layout::kCorrectingRow, layout::kCorrectingLabelColumn);
+  screen_.printAt(blank, layout::kCorrectingRow, layout::kCorrectingLabelColumn);
+  screen_.printAt(blank, layout::kProgressRow, layout::kCorrectingLabelColumn);
 }
 
 void CorrectionDialog::wipeHelp(TextScreen& screen) {

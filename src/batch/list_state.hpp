@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace trevanox {
@@ -10,6 +11,10 @@ struct ListState {
   std::string lineEnd = "\r\n";
   bool editMode = false;       // flagged names stop for correction
   bool outputWritten = false;  // set by the first flush of the batch
+  // What the run did, for its summary.
+  std::size_t namesWritten = 0;
+  std::size_t namesCorrected = 0;  // their text changed by the user
+  std::size_t namesDropped = 0;
 };
 
 }  // namespace trevanox

@@ -23,7 +23,7 @@ std::size_t NameBatch::store(std::string_view text) {
 }
 
 void NameBatch::addNameSlow(std::string_view name) {
-  spans_[count_] = Span{store(name), name.size()};
+  spans_[count_] = Span{store(name), name.size(), here()};
   ++count_;
   if (count_ == kCapacity) {
     flushBatch();
@@ -62,9 +62,13 @@ void NameBatch::correctFlaggedNames() {
       break;
     }
     const std::size_t before = count_;
+    const std::string shown(name(i));
     corrector_->correctName(*this, i);
     // A removed name's place now holds the former last name: look at it next.
-    if (count_ == before) {
+    if (count_ != before) {
+      ++list_.namesDropped;
+    } else {
+      list_.namesCorrected += name(i) != shown ? 1 : 0;
       ++i;
     }
   }
@@ -77,6 +81,7 @@ void NameBatch::flushBatch() {
   if (count_ != 0) {
     list_.outputWritten = true;
   }
+  list_.namesWritten += count_;
   for (std::size_t k = 1; k <= count_; ++k) {
     writer_.appendText(list_.outputName, name(k), list_.lineEnd);
   }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -12,6 +13,20 @@
 namespace trevanox {
 
 class NameBatch;
+
+// Where a name stands in its report, for the progress shown at its stop.
+struct ReportPosition {
+  std::size_t line = 0;      // 1-based; 0 when not known
+  std::uint64_t offset = 0;  // bytes of the report up to the line's end
+  std::uint64_t size = 0;    // the report's size; 0 when not known (a pipe)
+};
+
+// Tells where the reader stands: asked once for each name the batch keeps.
+class PositionSource {
+ public:
+  virtual ~PositionSource() = default;
+  virtual ReportPosition position() const = 0;
+};
 
 // Lets the user change, keep or drop one flagged name of the batch.
 class NameCorrector {
@@ -41,6 +56,7 @@ class NameBatch {
     // each name straight to the writer: that is what its flush would write.
     if (count_ == 0 && !list_.editMode) {
       list_.outputWritten = true;
+      ++list_.namesWritten;
       writer_.appendText(list_.outputName, name, readable, list_.lineEnd);
       return;
     }
@@ -48,7 +64,7 @@ class NameBatch {
     // inline.
     if (!storage_.empty() && name.size() <= storage_.size() - used_ && count_ + 1 < kCapacity) {
       std::memcpy(storage_.data() + used_, name.data(), name.size());
-      spans_[count_++] = Span{used_, name.size()};
+      spans_[count_++] = Span{used_, name.size(), here()};
       used_ += name.size();
       return;
     }
@@ -56,6 +72,9 @@ class NameBatch {
   }
   void flushBatch();
   void closeBatch();
+  // Names kept from now on (those that correction will look at) remember
+  // where the source says they stand.
+  void setPositionSource(const PositionSource* source) { positions_ = source; }
   // True once a flush has seen a name, even if correction dropped it.
   bool anyNameFound() const { return namesFound_; }
 
@@ -69,6 +88,7 @@ class NameBatch {
     const Span& span = spans_[index - 1];
     return {storage_.data() + span.offset, span.length};
   }
+  const ReportPosition& position(std::size_t index) const { return spans_[index - 1].where; }
   void setName(std::size_t index, std::string_view text);
   // The last name takes the removed one's place.
   void removeName(std::size_t index);
@@ -77,7 +97,10 @@ class NameBatch {
   struct Span {
     std::size_t offset = 0;
     std::size_t length = 0;
+    ReportPosition where;
   };
+
+  ReportPosition here() const { return positions_ != nullptr ? positions_->position() : ReportPosition{}; }
 
   bool screens() const { return list_.editMode && corrector_ != nullptr; }
   void correctFlaggedNames();
@@ -87,6 +110,7 @@ class NameBatch {
   ListState& list_;
   AppendWriter& writer_;
   NameCorrector* corrector_;
+  const PositionSource* positions_ = nullptr;
   // The names of a batch lie one after another in one block, which is
   // reused from batch to batch: a long report allocates nothing after the
   // first thousand names. A name that grows in correction moves to the end.

@@ -70,6 +70,8 @@ inline constexpr std::size_t kCorrectionHelpWidth = 67;
 inline constexpr int kCorrectingRow = 18;
 inline constexpr int kCorrectingLabelColumn = 15;
 inline constexpr int kCorrectingFieldColumn = 28;
+// Where the stop is in the report; wiped with the field.
+inline constexpr int kProgressRow = 20;
 
 // What ends a run in place of the completion prompt: a message and the key
 // to end, over whatever the correction dialog left (rows wiped to their end).
@@ -77,9 +79,12 @@ inline constexpr int kMessageRow = 11;
 inline constexpr int kPressAnyKeyRow = 13;
 inline constexpr int kMessageFirstWipedRow = kMessageRow;
 inline constexpr int kMessageLastWipedRow = kCorrectingRow;
+// What the run wrote, corrected and dropped, below the message.
+inline constexpr int kEndSummaryRow = 15;
 
 // The completion prompt, over the correction dialog's help lines.
 inline constexpr int kCompletionRow = 11;
 inline constexpr int kCompletionColumn = 15;
+inline constexpr int kCompletionSummaryRow = 13;
 
 }  // namespace trevanox::layout

@@ -1,6 +1,8 @@
 #include "console/code_page.hpp"
 
 #include <algorithm>
+#include <climits>
+#include <cwchar>
 #include <array>
 #include <utility>
 
@@ -60,6 +62,24 @@ std::optional<std::uint8_t> unicodeToCp437(char32_t ch) {
     return it->second;
   }
   return std::nullopt;
+}
+
+std::string cp437ToLocaleText(std::string_view bytes) {
+  std::string text;
+  text.reserve(bytes.size());
+  std::mbstate_t state{};
+  char spelled[MB_LEN_MAX];
+  for (const char byte : bytes) {
+    const auto glyph = static_cast<wchar_t>(cp437ToUnicode(static_cast<std::uint8_t>(byte)));
+    const std::size_t length = std::wcrtomb(spelled, glyph, &state);
+    if (length == static_cast<std::size_t>(-1)) {
+      state = std::mbstate_t{};
+      text.push_back('?');
+    } else {
+      text.append(spelled, length);
+    }
+  }
+  return text;
 }
 
 }  // namespace trevanox

@@ -175,6 +175,7 @@ bool LineReader::open(std::string_view fileName) {
   skipLf_ = false;
   finalPieceDone_ = false;
   started_ = false;
+  bytesRead_ = 0;
   probeWriter_ = probe;
   opened_ = info;
   identity_ = identityOf(info);
@@ -244,6 +245,7 @@ LineReader::Fill LineReader::fillChunk() {
   }
   scanPos_ = 0;
   chunkLength_ = static_cast<std::size_t>(got);
+  bytesRead_ += chunkLength_;
   markLineEnds(buffer_.get(), chunkLength_, lineEndBits_.data());
   return chunkLength_ == 0 ? Fill::End : Fill::Data;
 }

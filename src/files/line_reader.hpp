@@ -99,6 +99,12 @@ class LineReader {
   // a filter on the command line does; with false (the screens, which read
   // no key while converting) one that no process writes is refused at once.
   void waitForWriters(bool wait) { waitForWriter_ = wait; }
+  // Bytes of the report before the next line: how far reading has come.
+  std::uint64_t offset() const { return bytesRead_ - (chunkLength_ - scanPos_); }
+  // The open report's size, or 0 when it has none (a FIFO or pipe).
+  std::uint64_t size() const {
+    return S_ISREG(opened_.st_mode) ? static_cast<std::uint64_t>(opened_.st_size) : 0;
+  }
   // The file last opened, as the system knows it; kept after the close.
   const std::optional<FileIdentity>& reportIdentity() const { return identity_; }
   int descriptor() const { return fd_; }
@@ -150,6 +156,7 @@ class LineReader {
   bool skipLf_ = false;  // the last line ended at a CR that closed a chunk
   bool finalPieceDone_ = false;
   bool started_ = false;  // the first chunk has been read
+  std::uint64_t bytesRead_ = 0;  // counted per chunk, not per line
   bool waitForWriter_ = false;
   bool probeWriter_ = false;  // a FIFO opened without waiting: its first read tells
   struct stat opened_ {};     // the report as it was when opened

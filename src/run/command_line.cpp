@@ -15,13 +15,14 @@ namespace {
 // Long options without a short form.
 constexpr int kFlaggedOption = 256;
 
-constexpr const char* kShortOptions = ":hVf:o:";  // ':' first: a missing argument returns ':'
+constexpr const char* kShortOptions = ":hVvf:o:";  // ':' first: a missing argument returns ':'
 const option kLongOptions[] = {
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {"format", required_argument, nullptr, 'f'},
     {"output", required_argument, nullptr, 'o'},
     {"flagged", no_argument, nullptr, kFlaggedOption},
+    {"verbose", no_argument, nullptr, 'v'},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -60,7 +61,6 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
   // getopt keeps its place in globals: 0 starts it afresh on every call.
   optind = 0;
   opterr = 0;
-  bool formatGiven = false;
   bool listGiven = false;
   bool flagged = false;
   command.list = std::string(kDefaultListName);
@@ -86,7 +86,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
         } else {
           return refused("invalid format " + quotedWord(optarg) + " (use fr or paf)");
         }
-        formatGiven = true;
+        break;
+      case 'v':
+        command.verbose = true;
         break;
       case 'o':
         command.list = optarg;
@@ -99,7 +101,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
         return refused("option " + quotedWord(spelled(seen, optopt)) + " needs an argument");
       default:
         // A known option refused: only a long one given "=value" that takes none.
-        if (optopt == 'h' || optopt == 'V' || optopt == kFlaggedOption) {
+        if (optopt == 'h' || optopt == 'V' || optopt == 'v' || optopt == kFlaggedOption) {
           return refused("option " + quotedWord(spelled(seen, optopt)) + " takes no argument");
         }
         if (optopt != 0) {
@@ -110,9 +112,6 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
     }
   }
 
-  if (!formatGiven) {
-    return refused("no format given (-f fr or -f paf)");
-  }
   if (flagged && listGiven) {
     return refused("--flagged writes no list: leave out --output");
   }
@@ -129,16 +128,19 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
 
 std::string_view usageText() {
   return "Usage: trevanox\n"
-         "  or:  trevanox -f fr|paf [-o LIST] REPORT\n"
-         "  or:  trevanox -f fr|paf --flagged REPORT\n"
+         "  or:  trevanox [-f fr|paf] [-o LIST] [-v] REPORT\n"
+         "  or:  trevanox [-f fr|paf] --flagged REPORT\n"
          "Convert a Family Roots or PAF name-list report into a name list for NAMCODE.\n"
          "\n"
          "Without arguments, the interactive full-screen program: it asks for the\n"
          "report, the list, the layout and whether names are to be corrected.\n"
-         "With -f it converts REPORT without screens and without correction.\n"
+         "With a REPORT it converts it without screens and without correction.\n"
+         "The layout is told from the report's start; -f is needed only when it\n"
+         "cannot be told, and reads it as told otherwise (with a warning).\n"
          "\n"
          "  -f, --format=fr|paf  the report's layout: fr Family Roots, paf PAF\n"
          "  -o, --output=LIST    the list file (default NAMCODE.NMF)\n"
+         "  -v, --verbose        print what was written on standard error\n"
          "      --flagged        print LINE: NAME for each name that correction would\n"
          "                       stop at, and write no list\n"
          "  -h, --help           print this help and end\n"
@@ -146,7 +148,8 @@ std::string_view usageText() {
          "\n"
          "A REPORT of - is standard input, a LIST of - standard output.\n"
          "Exit status: 0 when a list was written (or the names were printed),\n"
-         "1 when a file failed or the report gave no names, 2 on a usage error.\n"
+         "1 when a file failed or the report gave no names, 2 on a usage error\n"
+         "or when the layout cannot be told.\n"
          "\n"
          "Full documentation: man trevanox\n";
 }

@@ -16,7 +16,8 @@ struct CommandLine {
   enum class Action { Interactive, Help, Version, Convert, Flagged, UsageError };
 
   Action action = Action::Interactive;
-  ReportLayout layout = ReportLayout::None;
+  ReportLayout layout = ReportLayout::None;  // None: guessed from the report
+  bool verbose = false;                      // the run's summary on standard error
   std::string report;      // "-": standard input
   std::string list;        // "-": standard output
   std::string usageError;  // why the arguments were refused

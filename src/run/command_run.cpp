@@ -1,14 +1,18 @@
 #include "run/command_run.hpp"
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <string>
 
+#include "console/code_page.hpp"
 #include "console/fatal_signals.hpp"
 #include "console/quote_name.hpp"
+#include "files/report_start.hpp"
 #include "files/run_error.hpp"
+#include "readers/layout_guess.hpp"
 
 namespace trevanox {
 
@@ -66,9 +70,10 @@ int fileFailure(const CommandLine& command, const RunError& error, std::FILE* er
   return 1;
 }
 
-int noNames(const CommandLine& command, const Files& files, std::FILE* err, bool listed) {
+int noNames(const CommandLine& command, ReportLayout layout, const Files& files, std::FILE* err,
+            bool listed) {
   complain(err, label(command, files.report),
-           "no names found (read as " + std::string(layoutName(command.layout)) + ")" +
+           "no names found (read as " + std::string(layoutName(layout)) + ")" +
                (listed ? "" : "; no list was written"));
   return 1;
 }
@@ -87,29 +92,81 @@ int finishOutput(std::FILE* out, std::FILE* err) {
   return 0;
 }
 
+// The layout to read the report as: the one asked for, else the one its
+// start shows. Nothing, with the status to end with, when there is none.
+// `start` holds a FIFO's read end until the caller has converted.
+std::optional<ReportLayout> layoutToRead(const CommandLine& command, const Files& files,
+                                         ReportStart& start, std::FILE* err, int& status) {
+  RunError error;
+  if (!start.check(files.report, error, true)) {
+    status = fileFailure(command, error, err);
+    return std::nullopt;
+  }
+  const GuessedLayout guess = guessLayout(start.bytes(), start.whole());
+  const std::optional<ReportLayout> guessed = guessedReportLayout(guess);
+  const std::string report = label(command, files.report);
+  if (command.layout == ReportLayout::None) {
+    if (!guessed) {
+      std::fprintf(err, "trevanox: cannot tell the layout of %s; use -f\n", report.c_str());
+      status = 2;
+    }
+    return guessed;
+  }
+  if (guessed && *guessed != command.layout) {
+    // As asked: the guess may be wrong.
+    std::fprintf(err, "trevanox: warning: %s looks like %s; read as %s\n", report.c_str(),
+                 std::string(guessedLayoutPhrase(guess)).c_str(),
+                 std::string(layoutName(command.layout)).c_str());
+  }
+  return command.layout;
+}
+
 int convert(const CommandLine& command, std::FILE* err, FileApi& api) {
   const Files files = pathsOf(command);
+  ReportStart start(api);
+  int status = 0;
+  const std::optional<ReportLayout> layout = layoutToRead(command, files, start, err, status);
+  if (!layout) {
+    return status;
+  }
   // The conversion refuses a list that leads to the open report.
   RunError error;
   const ConversionOutcome outcome =
-      convertReport({files.report, files.list, command.layout, false, true}, error, api);
+      convertReport({files.report, files.list, *layout, false, true}, error, api);
   if (error.failed()) {
     return fileFailure(command, error, err);
   }
   if (!outcome.outputWritten) {
-    return noNames(command, files, err, false);
+    return noNames(command, *layout, files, err, false);
+  }
+  if (command.verbose) {
+    std::fprintf(err, "%s\n", runSummary(outcome, label(command, files.list)).c_str());
   }
   return 0;
 }
 
 int preview(const CommandLine& command, std::FILE* out, std::FILE* err, FileApi& api) {
   const Files files = pathsOf(command);
+  ReportStart start(api);
+  int status = 0;
+  const std::optional<ReportLayout> layout = layoutToRead(command, files, start, err, status);
+  if (!layout) {
+    return status;
+  }
   RunError error;
+  // A person reads a terminal: the names as the screens show them. A file
+  // or a pipe gets the list's own bytes.
+  const bool terminal = ::isatty(::fileno(out)) == 1;
   const std::size_t names =
-      previewFlaggedNames({files.report, "", command.layout, true, true}, error, api,
-                          [out](std::size_t line, std::string_view name) {
+      previewFlaggedNames({files.report, "", *layout, true, true}, error, api,
+                          [out, terminal](std::size_t line, std::string_view name) {
                             std::fprintf(out, "%zu: ", line);
-                            std::fwrite(name.data(), 1, name.size(), out);
+                            if (terminal) {
+                              const std::string shown = cp437ToLocaleText(name);
+                              std::fwrite(shown.data(), 1, shown.size(), out);
+                            } else {
+                              std::fwrite(name.data(), 1, name.size(), out);
+                            }
                             std::fputc('\n', out);
                           });
   const int written = finishOutput(out, err);
@@ -117,7 +174,7 @@ int preview(const CommandLine& command, std::FILE* out, std::FILE* err, FileApi&
     return fileFailure(command, error, err);
   }
   if (names == 0) {
-    return noNames(command, files, err, true);
+    return noNames(command, *layout, files, err, true);
   }
   return written;
 }

@@ -25,15 +25,22 @@ void readReport(ReportLayout layout, Lines& reader, std::string_view reportName,
 }
 
 // Gives the report's lines as the line reader does, counting them: a reader
-// asks for one line per call, so the count is the number of the line just given.
-class CountedLines {
+// asks for one line per call, so the count is the number of the line just
+// given. Used where names are looked at one by one, so the plain reading
+// pays nothing for the count.
+class CountedLines : public PositionSource {
  public:
+  static constexpr std::size_t kLinePadding = LineReader::kLinePadding;
+
   explicit CountedLines(LineReader& reader) : reader_(reader) {}
   std::string_view readLine(std::string_view fileName, ReadStatus& status) {
     ++count_;
     return reader_.readLine(fileName, status);
   }
   std::size_t count() const { return count_; }
+  ReportPosition position() const override {
+    return {count_, reader_.offset(), reader_.size()};
+  }
 
  private:
   LineReader& reader_;
@@ -118,7 +125,15 @@ ConversionOutcome convertReport(const ConversionRequest& request, RunError& erro
     if (request.layout != ReportLayout::None && reader.openReport(request.reportName) &&
         writer.keepOff(*reader.reportIdentity(), reader.descriptor(), request.listName) &&
         writer.canCreate(request.listName)) {
-      readReport(request.layout, reader, request.reportName, batch);
+      if (request.correct && corrector != nullptr) {
+        // Each stop tells where it is in the report.
+        CountedLines lines(reader);
+        batch.setPositionSource(&lines);
+        readReport(request.layout, lines, request.reportName, batch);
+        batch.setPositionSource(nullptr);
+      } else {
+        readReport(request.layout, reader, request.reportName, batch);
+      }
       // Closed before the list is finished: a report that changed while it
       // was read is a failure, and a failed run makes no list.
       ReadStatus closed = 0;
@@ -127,7 +142,35 @@ ConversionOutcome convertReport(const ConversionRequest& request, RunError& erro
     batch.closeBatch();
     namesFound = batch.anyNameFound();
   }
-  return {list.outputWritten, list.editMode, namesFound};
+  return {list.outputWritten, list.editMode, namesFound,
+          list.namesWritten,   list.namesCorrected, list.namesDropped};
+}
+
+namespace {
+
+// 1204 as "1,204".
+std::string grouped(std::size_t n) {
+  std::string digits = std::to_string(n);
+  for (std::size_t at = digits.size(); at > 3; at -= 3) {
+    digits.insert(at - 3, ",");
+  }
+  return digits;
+}
+
+}  // namespace
+
+std::string summaryBeforeName(const ConversionOutcome& outcome) {
+  return grouped(outcome.namesWritten) + (outcome.namesWritten == 1 ? " name" : " names") +
+         " written to ";
+}
+
+std::string summaryAfterName(const ConversionOutcome& outcome) {
+  return "; " + grouped(outcome.namesCorrected) + " corrected, " + grouped(outcome.namesDropped) +
+         " dropped.";
+}
+
+std::string runSummary(const ConversionOutcome& outcome, std::string_view listName) {
+  return summaryBeforeName(outcome) + std::string(listName) + summaryAfterName(outcome);
 }
 
 std::size_t previewFlaggedNames(const ConversionRequest& request, RunError& errors, FileApi& files,

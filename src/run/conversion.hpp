@@ -44,7 +44,17 @@ struct ConversionOutcome {
   bool outputWritten = false;  // names were handed to the list
   bool editMode = false;       // correction was still on at the end
   bool namesFound = false;     // the report gave names, even if correction dropped them all
+  std::size_t namesWritten = 0;
+  std::size_t namesCorrected = 0;
+  std::size_t namesDropped = 0;
 };
+
+// What a run did, in one line: "1,204 names written to NAMCODE.NMF; 37
+// corrected, 2 dropped." The parts before and after the list's name are
+// there for a screen that shortens the name.
+std::string runSummary(const ConversionOutcome& outcome, std::string_view listName);
+std::string summaryBeforeName(const ConversionOutcome& outcome);
+std::string summaryAfterName(const ConversionOutcome& outcome);
 
 // One conversion, the same for the screens, the command line, the tests and
 // the benchmark: empties a batch, runs the reader of the layout over the

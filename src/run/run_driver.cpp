@@ -205,9 +205,16 @@ void RunDriver::convert() {
   run_.outputWritten = outcome.outputWritten;
   run_.editMode = outcome.editMode;
   namesFound_ = outcome.namesFound;
+  converted_ = outcome;
 }
 
-void RunDriver::showEnd(std::string_view before, std::string_view name, std::string_view after) {
+void RunDriver::showSummary(int row, int column) {
+  printWithName(row, column, summaryBeforeName(converted_), run_.outputName,
+                summaryAfterName(converted_));
+}
+
+void RunDriver::showEnd(std::string_view before, std::string_view name, std::string_view after,
+                        bool withSummary) {
   // Whatever the correction dialog left below the conversion lines goes.
   const std::string blank(TextScreen::kColumns - layout::kTextColumn + 1, ' ');
   for (int row = layout::kMessageFirstWipedRow; row <= layout::kMessageLastWipedRow; ++row) {
@@ -215,6 +222,9 @@ void RunDriver::showEnd(std::string_view before, std::string_view name, std::str
   }
   printWithName(layout::kMessageRow, layout::kTextColumn, before, name, after);
   screen_.printAt("Press any key to end.", layout::kPressAnyKeyRow, layout::kTextColumn);
+  if (withSummary) {
+    showSummary(layout::kEndSummaryRow, layout::kTextColumn);
+  }
   // A held Enter or keys typed during the conversion must not take the
   // message away before it can be read.
   keys_.refresh();
@@ -235,7 +245,8 @@ void RunDriver::showNoNames() {
     after = " read as " + run_.formatName;
   }
   after += "; no list written.";
-  showEnd("No names found in ", run_.inputName, after);
+  // Names the user dropped are part of what the run did.
+  showEnd("No names found in ", run_.inputName, after, namesFound_);
 }
 
 RunOutcome RunDriver::run() {
@@ -265,6 +276,7 @@ RunOutcome RunDriver::run() {
       showNoNames();
       outcome.exitStatus = 1;
     } else {
+      showSummary(layout::kCompletionSummaryRow, layout::kCompletionColumn);
       CompanionHandoff handoff(screen_, keys_, [this] { return waitKey(); });
       outcome.startCompanion = handoff.offerCompanionStart();
     }

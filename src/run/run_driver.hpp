@@ -11,6 +11,7 @@
 #include "files/report_start.hpp"
 #include "files/run_error.hpp"
 #include "readers/layout_guess.hpp"
+#include "run/conversion.hpp"
 #include "run/run_state.hpp"
 
 namespace trevanox {
@@ -59,7 +60,10 @@ class RunDriver {
   void printWithName(int row, int column, std::string_view before, std::string_view name,
                      std::string_view after);
   // A message at (11, 10) that waits for a key: the run ends with it.
-  void showEnd(std::string_view before, std::string_view name, std::string_view after);
+  void showEnd(std::string_view before, std::string_view name, std::string_view after,
+               bool withSummary = false);
+  // What the run wrote, corrected and dropped.
+  void showSummary(int row, int column);
   void showFailure();
   void showNoNames();
 
@@ -74,6 +78,7 @@ class RunDriver {
   ReportStart reportStart_;
   GuessedLayout guess_ = GuessedLayout::Unknown;
   bool namesFound_ = false;  // the report gave names (correction may have dropped them all)
+  ConversionOutcome converted_;
 };
 
 }  // namespace trevanox

@@ -127,5 +127,49 @@ TEST_F(CorrectionDialogTest, LongNameScrollsInsideItsRowAndIsWipedToTheEnd) {
   EXPECT_EQ(screen.rowText(19), rowBelow);
 }
 
+TEST(ProgressTextTest, SaysTheLineAndHowFarThroughTheReport) {
+  struct Case {
+    ReportPosition where;
+    std::string text;
+  };
+  const Case cases[] = {
+      {{512, 5'120, 102'400}, "line 512, 5 % of the report"},
+      {{1, 19, 20'000}, "line 1, 0 % of the report"},
+      {{9, 100, 100}, "line 9, 100 % of the report"},
+      // A report that grew while read never shows past 100 %.
+      {{9, 150, 100}, "line 9, 100 % of the report"},
+      {{70, 4'000, 0}, "line 70"},  // a pipe: no size to measure by
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(progressText(c.where), c.text);
+  }
+}
+
+class StoppingAt : public PositionSource {
+ public:
+  ReportPosition position() const override { return where; }
+  ReportPosition where;
+};
+
+TEST_F(CorrectionDialogTest, ShowsWhereTheStopIsAndWipesItWithTheField) {
+  StoppingAt source;
+  batch.setPositionSource(&source);
+  source.where = {3, 60, 200};
+  batch.addName("VAN DYKE");
+  source.where = {5, 100, 200};
+  batch.addName("DE LA CRUZ");
+  std::vector<std::string> shown;
+  keys.beforeKey = [&](std::size_t) { shown.push_back(screen.rowText(20)); };
+  keys.press(keys::kEnter).press(keys::kEnter);
+  dialog.correctName(batch, 2);
+  EXPECT_EQ(screen.rowText(20), std::string(80, ' '));
+  dialog.correctName(batch, 1);
+  EXPECT_EQ(screen.rowText(20), std::string(80, ' '));
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].substr(14), "line 5, 50 % of the report" + std::string(40, ' '));
+  EXPECT_EQ(shown[1].substr(14), "line 3, 30 % of the report" + std::string(40, ' '));
+  EXPECT_EQ(shown[0].substr(0, 14), std::string(14, ' '));
+}
+
 }  // namespace
 }  // namespace trevanox

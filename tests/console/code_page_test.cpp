@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "support/locale_guard.hpp"
+
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -41,6 +45,25 @@ TEST(CodePage, EveryByteRoundTrips) {
     SCOPED_TRACE(b);
     const auto byte = static_cast<std::uint8_t>(b);
     EXPECT_EQ(unicodeToCp437(cp437ToUnicode(byte)), std::optional<std::uint8_t>(byte));
+  }
+}
+
+TEST(CodePage, TextForATerminalIsSpelledInTheLocale) {
+  struct Case {
+    const char* locale;
+    std::string bytes;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"C.UTF-8", "M\x9aLLER", "M\u00dcLLER"},
+      // Control bytes show as their glyphs, never as controls.
+      {"C.UTF-8", "A\x1b[2JB\x01", "A\u2190[2JB\u263a"},
+      {"C", "M\x9aLLER", "M?LLER"},
+      {"C", "SMITH", "SMITH"},
+  };
+  for (const Case& c : cases) {
+    testing::LocaleGuard locale(c.locale);
+    EXPECT_EQ(cp437ToLocaleText(c.bytes), c.text) << c.locale << " " << c.bytes;
   }
 }
 

@@ -59,6 +59,14 @@ bool blankRow(const std::vector<std::string>& screen, int row) {
 
 class DialogueTest : public E2eTest {
  protected:
+  // The reports the tests name: a name is checked when it is entered.
+  void SetUp() override {
+    E2eTest::SetUp();
+    for (const char* name : {"report.txt", "x", "Xmit\u00e9", "abc"}) {
+      writeFile(name, "    1  SMITH, John\r\n");
+    }
+  }
+
   std::unique_ptr<TmuxSession> startProgram() { return start(shellQuote(TREVANOX_BINARY)); }
 
   // Waits for the title screen with an empty report field.
@@ -376,6 +384,9 @@ TEST_P(SameFileTest, ListNamingTheReportReturnsToTheTitle) {
   const SameFileCase& c = GetParam();
   std::ofstream(dir_ / "list.txt") << "existing\r\n";
   fs::create_symlink("list.txt", dir_ / "link.txt");
+  // Reports are checked as they are named, so each one is there.
+  std::ofstream(dir_ / "NAMCODE.NMF") << "    1  SMITH, John\r\n";
+  std::ofstream(dir_ / "new.txt") << "    1  SMITH, John\r\n";
 
   auto session = startProgram();
   ASSERT_TRUE(titleShown(*session));
@@ -410,7 +421,7 @@ TEST_P(SameFileTest, ListNamingTheReportReturnsToTheTitle) {
 INSTANTIATE_TEST_SUITE_P(
     Names, SameFileTest,
     ::testing::Values(SameFileCase{"DefaultListAsReport", "NAMCODE.NMF", nullptr, true},
-                      SameFileCase{"SameNameNoFile", "new.txt", "new.txt", true},
+                      SameFileCase{"SameName", "new.txt", "new.txt", true},
                       SameFileCase{"SameFileByAnotherPath", "./list.txt", "list.txt", true},
                       SameFileCase{"SameFileThroughSymlink", "link.txt", "list.txt", true},
                       SameFileCase{"NamesDifferInCase", "list.txt", "LIST.TXT", false}),

@@ -43,6 +43,9 @@ struct DialogueAnswers {
   std::string list;  // empty: the default list, NAMCODE.NMF
   std::string formatKey = "1";
   std::string editKey = "n";
+  // The answer to "... Read it as X anyway (y/N)?", asked when the format
+  // key picks another layout than the report looks like; empty: not asked.
+  std::string anywayKey = {};
 };
 
 // From the list question to the edit question, each answer typed once its
@@ -60,6 +63,10 @@ inline void answerFromListQuestion(TmuxSession& session, const DialogueAnswers& 
   }
   ASSERT_TRUE(session.waitForTextAt("1.  Family Roots (Quinsept)", 8, 10));
   session.sendKeys(answers.formatKey);
+  if (!answers.anywayKey.empty()) {
+    ASSERT_TRUE(session.waitForText("anyway (y/N)?"));
+    session.sendKeys(answers.anywayKey);
+  }
   ASSERT_TRUE(session.waitForTextAt("Want to edit names", 5, 5));
   session.sendKeys(answers.editKey);
 }

@@ -193,15 +193,51 @@ TEST_P(FailureShownTest, MessageStaysUntilAKeyThenStatusOne) {
 INSTANTIATE_TEST_SUITE_P(
     Files, FailureShownTest,
     ::testing::Values(
-        FailureCase{"MissingReport", "missing.txt", nullptr,
-                    "Cannot open missing.txt: No such file or directory"},
         FailureCase{"ListIsADirectory", "report.txt", "adir", "Cannot create adir: Is a directory"},
-        FailureCase{"DeviceAsReport", "/dev/zero", nullptr,
-                    "Cannot open /dev/zero: not a regular file"},
         FailureCase{"TerminalAsList", "report.txt", "/dev/tty",
                     "Cannot create /dev/tty: is a terminal"},
         FailureCase{"FifoListWithoutAReader", "report.txt", "fifo",
-                    "Cannot create fifo: no process is reading it"},
+                    "Cannot create fifo: no process is reading it"}),
+    [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
+class ReportRefusedTest : public FaultE2eTest,
+                          public ::testing::WithParamInterface<FailureCase> {};
+
+// A report that the conversion could not read is told on the title screen
+// as soon as it is named, and the field asks again with the name in it;
+// emptied, the field ends the run as at the start.
+TEST_P(ReportRefusedTest, IsToldAtTheTitleScreenAndAskedAgain) {
+  const FailureCase& c = GetParam();
+  std::filesystem::create_directory(dir_ / "adir");
+  ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+  auto session = start(givenBackCheck(shellQuote(TREVANOX_BINARY)));
+  ASSERT_TRUE(session->waitForTextAt("Enter [path]FileName of your name list:", 5, 1));
+  const std::string report = c.report;
+  session->sendKeys(report);
+  session->sendKey("Enter");
+  ASSERT_TRUE(session->waitForTextAt(c.message, 7, 10));
+  ASSERT_TRUE(session->waitForTextAt(report, 5, 44));
+  ASSERT_TRUE(session->waitForTextAt("T R E V A N O X  1.02", 2, 30));
+  EXPECT_TRUE(session->cursor().visible);
+  session->sendKey("Home");
+  for (std::size_t i = 0; i < report.size(); ++i) {
+    session->sendKey("DC");
+  }
+  session->sendKey("Enter");
+  ASSERT_TRUE(session->waitForText("TTY-SAME"));
+  EXPECT_TRUE(session->waitForText("rc=0"));
+  EXPECT_FALSE(exists("NAMCODE.NMF"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reports, ReportRefusedTest,
+    ::testing::Values(
+        FailureCase{"Missing", "missing.txt", nullptr,
+                    "Cannot open missing.txt: No such file or directory"},
+        FailureCase{"Directory", "adir", nullptr, "Cannot open adir: Is a directory"},
+        FailureCase{"Device", "/dev/zero", nullptr, "Cannot open /dev/zero: not a regular file"},
+        FailureCase{"FifoWithoutAWriter", "fifo", nullptr,
+                    "Cannot open fifo: no process is writing it"},
         // 36 bytes, the whole field: the message would pass column 80.
         FailureCase{"LongNameShortened", "genealogy/family1/roots-1994-all.txt", nullptr,
                     "Cannot open genealogy/fami...ts-1994-all.txt: No such file or "

@@ -75,13 +75,30 @@ TEST_F(FileNamesTest, AccentedNamesOpenAndCreateTheUtf8Files) {
   }
 }
 
-TEST_F(FileNamesTest, FailureMessageShowsTheNameAsTyped) {
+// A report that is not there is told on the title screen, with its name as
+// typed, and the field asks again holding that name; the run then goes on.
+TEST_F(FileNamesTest, AMissingReportIsToldAtTheTitleScreenAndAskedAgain) {
   auto session = startProgram();
-  ASSERT_NO_FATAL_FAILURE(answerDialogue(*session, {"m\xc3\xbcller.txt", "", "1", "n"}));
+  ASSERT_TRUE(session->waitForTextAt("Enter [path]FileName", 5, 1));
+  session->sendKeys("m\xc3\xbcller.txt");
+  session->sendKey("Enter");
   ASSERT_TRUE(
-      session->waitForTextAt("Cannot open m\xc3\xbcller.txt: No such file or directory", 11, 10));
-  session->sendKeys("x");
-  EXPECT_TRUE(session->waitForText("rc=1"));
+      session->waitForTextAt("Cannot open m\xc3\xbcller.txt: No such file or directory", 7, 10));
+  EXPECT_TRUE(fieldShows(*session, "m\xc3\xbcller.txt "));
+  EXPECT_TRUE(session->cursor().visible);
+  // Mended in the field: the name typed was one letter short.
+  writeFile("m\xc3\xbcller2.txt", kReport);
+  session->sendKey("End");
+  session->sendKey("Left");
+  session->sendKey("Left");
+  session->sendKey("Left");
+  session->sendKey("Left");
+  session->sendKey("IC");
+  session->sendKeys("2");
+  ASSERT_TRUE(fieldShows(*session, "m\xc3\xbcller2.txt "));
+  session->sendKey("Enter");
+  ASSERT_NO_FATAL_FAILURE(finishRun(*session, ""));
+  EXPECT_EQ(readFile("NAMCODE.NMF"), kList);
 }
 
 // LANG=C: the terminal cannot show é (a stand-in shows) and the locale has

@@ -35,6 +35,15 @@ const std::string kReport =
 
 class KeysTest : public E2eTest {
  protected:
+  // The reports the field tests end up naming: a name is checked when it is
+  // entered.
+  void SetUp() override {
+    E2eTest::SetUp();
+    for (const char* name : {"bXd", "ab", "\u00e9ab"}) {
+      writeFile(name, kReport);
+    }
+  }
+
   std::unique_ptr<TmuxSession> startProgram(std::map<std::string, std::string> environment = {}) {
     auto session = start(shellQuote(TREVANOX_BINARY), std::move(environment));
     EXPECT_TRUE(session->waitForTextAt("Enter [path]FileName", 5, 1));

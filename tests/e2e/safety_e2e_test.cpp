@@ -139,7 +139,7 @@ TEST_F(SafetyE2eTest, ARunThatFindsNoNamesSaysSoUnderEitherSetUp) {
     writeFile("NAMCODE.NMF", kOldList);
     auto session = startChecked("", environment);
     ASSERT_NO_FATAL_FAILURE(
-        answerDialogue(*session, {"r.txt", "", "2", "n"}));  // Family Roots read as PAF
+        answerDialogue(*session, {"r.txt", "", "2", "n", "y"}));  // Family Roots read as PAF
     expectEndWith(*session, "No names found in r.txt read as PAF; no list written.");
     EXPECT_EQ(readFile("NAMCODE.NMF"), kOldList);
   }

@@ -17,9 +17,20 @@ TEST(CommandLineTest, EachSpellingOfTheOptionsMeansTheSame) {
     ReportLayout layout = ReportLayout::None;
     std::string report = {};
     std::string list = {};
+    bool verbose = false;
   };
   const Case cases[] = {
       {{}, Action::Interactive},
+      // Without -f the layout is told from the report.
+      {{"r.txt"}, Action::Convert, ReportLayout::None, "r.txt", "NAMCODE.NMF"},
+      {{"-o", "x", "r.txt"}, Action::Convert, ReportLayout::None, "r.txt", "x"},
+      {{"-v", "r.txt"}, Action::Convert, ReportLayout::None, "r.txt", "NAMCODE.NMF", true},
+      {{"r.txt", "--verb", "-ffr"},
+       Action::Convert,
+       ReportLayout::FamilyRoots,
+       "r.txt",
+       "NAMCODE.NMF",
+       true},
       {{"-h"}, Action::Help},
       {{"--help"}, Action::Help},
       {{"--he"}, Action::Help},                           // an unambiguous abbreviation
@@ -80,6 +91,7 @@ TEST(CommandLineTest, EachSpellingOfTheOptionsMeansTheSame) {
     EXPECT_EQ(command.action, c.action) << shown << command.usageError;
     if (c.action == Action::Convert || c.action == Action::Flagged) {
       EXPECT_EQ(command.layout, c.layout) << shown;
+      EXPECT_EQ(command.verbose, c.verbose) << shown;
       EXPECT_EQ(command.report, c.report) << shown;
       EXPECT_EQ(command.list, c.list) << shown;
     }
@@ -92,9 +104,9 @@ TEST(CommandLineTest, UsageErrorsSayWhatIsWrong) {
     std::string why;
   };
   const Case cases[] = {
-      {{"r.txt"}, "no format given (-f fr or -f paf)"},
-      {{"-o", "x", "r.txt"}, "no format given (-f fr or -f paf)"},
       {{"-f", "fr"}, "missing report operand"},
+      {{"-v"}, "missing report operand"},
+      {{"--verbose=yes", "r.txt"}, "option '--verbose' takes no argument"},
       {{"-f", "fr", "a", "b"}, "extra operand 'b'"},
       {{"-f", "fr", "a", "my b"}, "extra operand 'my b'"},
       {{"-f", "roots", "r.txt"}, "invalid format 'roots' (use fr or paf)"},

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/name_batch.hpp"
 #include "support/temp_dir.hpp"
 
 namespace trevanox {
@@ -72,6 +73,88 @@ TEST(FlaggedPreviewTest, MissingReportIsRecorded) {
       [](std::size_t, std::string_view) { ADD_FAILURE() << "a name from nowhere"; });
   EXPECT_EQ(names, 0u);
   EXPECT_EQ(error.code(), ENOENT);
+}
+
+// Answers each stop from a script (text to keep, empty to drop) and notes
+// where the batch says the name stands.
+class ScriptedCorrector : public NameCorrector {
+ public:
+  explicit ScriptedCorrector(std::vector<std::string> answers) : answers_(std::move(answers)) {}
+  void correctName(NameBatch& batch, std::size_t index) override {
+    const ReportPosition& where = batch.position(index);
+    stops.push_back(std::string(batch.name(index)) + " @" + std::to_string(where.line) + " " +
+                    std::to_string(where.offset) + "/" + std::to_string(where.size));
+    const std::string answer = answers_.at(stops.size() - 1);
+    if (answer.empty()) {
+      batch.removeName(index);
+    } else {
+      batch.setName(index, answer);
+    }
+  }
+  std::vector<std::string> stops;
+
+ private:
+  std::vector<std::string> answers_;
+};
+
+TEST(ConversionTest, EachStopKnowsItsLineAndHowFarThroughTheReportItIs) {
+  TempDir dir;
+  // 20 bytes a line; the flagged names on lines 2, 4 and 5.
+  const std::string report =
+      "    1  ADAMS, John\r\n"
+      "    2  VAN DYKE, P\r\n"
+      "    3  BROWN, Anne\r\n"
+      "    4  DE LA, Anne\r\n"
+      "    5  O (?), Mary\r\n";
+  const std::string reportName = dir.write("report.txt", report);
+  ScriptedCorrector corrector({"VANDYKE", "", "VAN DYKE"});
+  RunError error;
+  const ConversionOutcome outcome = convertReport(
+      {reportName, dir.file("LIST"), ReportLayout::FamilyRoots, true}, error, posixFileApi(),
+      &corrector);
+  ASSERT_FALSE(error.failed()) << error.message();
+  EXPECT_EQ(corrector.stops, (std::vector<std::string>{"VAN DYKE @2 40/100", "DE LA @4 80/100",
+                                                        "O (?) @5 100/100"}));
+  // Changed, dropped, and changed to a text of its own: each counts as done.
+  EXPECT_EQ(outcome.namesWritten, 4u);
+  EXPECT_EQ(outcome.namesCorrected, 2u);
+  EXPECT_EQ(outcome.namesDropped, 1u);
+  EXPECT_EQ(runSummary(outcome, "LIST"), "4 names written to LIST; 2 corrected, 1 dropped.");
+}
+
+TEST(ConversionTest, AKeptNameIsNoCorrectionAndPlainRunsCountTheirNames) {
+  TempDir dir;
+  const std::string reportName =
+      dir.write("report.txt", "    1  VAN DYKE, P\r\n    2  ADAMS, John\r\n");
+  for (bool correct : {true, false}) {
+    ScriptedCorrector corrector({"VAN DYKE"});
+    RunError error;
+    const ConversionOutcome outcome = convertReport(
+        {reportName, dir.file("LIST"), ReportLayout::FamilyRoots, correct}, error, posixFileApi(),
+        &corrector);
+    EXPECT_EQ(corrector.stops.size(), correct ? 1u : 0u);
+    EXPECT_EQ(runSummary(outcome, "L"), "2 names written to L; 0 corrected, 0 dropped.");
+  }
+}
+
+TEST(ConversionTest, SummaryGroupsThousandsAndSaysOneName) {
+  struct Case {
+    std::size_t written, corrected, dropped;
+    std::string summary;
+  };
+  const Case cases[] = {
+      {1204, 37, 2, "1,204 names written to NAMCODE.NMF; 37 corrected, 2 dropped."},
+      {1, 0, 0, "1 name written to NAMCODE.NMF; 0 corrected, 0 dropped."},
+      {0, 0, 3, "0 names written to NAMCODE.NMF; 0 corrected, 3 dropped."},
+      {1234567, 1000, 999, "1,234,567 names written to NAMCODE.NMF; 1,000 corrected, 999 dropped."},
+  };
+  for (const Case& c : cases) {
+    ConversionOutcome outcome;
+    outcome.namesWritten = c.written;
+    outcome.namesCorrected = c.corrected;
+    outcome.namesDropped = c.dropped;
+    EXPECT_EQ(runSummary(outcome, "NAMCODE.NMF"), c.summary);
+  }
 }
 
 }  // namespace
