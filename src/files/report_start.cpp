@@ -18,44 +18,45 @@ void ReportStart::release() {
   }
 }
 
+std::string ReportStart::heldName() const {
+  return hold_ >= 0 ? "/dev/fd/" + std::to_string(hold_) : std::string();
+}
+
 bool ReportStart::check(std::string_view path, RunError& errors, bool waitForWriter) {
   release();
   bytes_.clear();
   whole_ = false;
   const std::string name(path);
   const std::optional<int> own = ownDescriptorNamed(name);
-  // Opened before the line reader's test open and closed after it: a FIFO
-  // keeps a reader all along.
+  // A FIFO is held from this open on, so that it keeps a reader all along,
+  // and read through what is held: its writer may have come and gone.
   const int fd = own ? files_.fcntl(*own, F_DUPFD_CLOEXEC, 0)
                      : files_.open(name.c_str(),
                                    O_RDONLY | O_NOCTTY | O_CLOEXEC | (waitForWriter ? 0 : O_NONBLOCK),
                                    0);
-  const auto drop = [&] {
-    if (fd >= 0) {
-      files_.close(fd);
-    }
-  };
-  {
-    LineReader reader(errors, files_);
-    reader.waitForWriters(waitForWriter);
-    if (!reader.openReport(path)) {
-      drop();
-      return false;
-    }
-  }
   struct stat info {};
-  if (fd < 0 || files_.fstat(fd, &info) != 0) {
-    drop();
-    return true;  // the conversion's own open will tell
-  }
-  if (S_ISFIFO(info.st_mode)) {
+  const bool opened = fd >= 0 && files_.fstat(fd, &info) == 0;
+  if (opened && S_ISFIFO(info.st_mode)) {
     hold_ = fd;
     return peekPipe(path, errors, waitForWriter);
   }
-  if (S_ISREG(info.st_mode)) {
+  {
+    // Anything else is opened once more as the conversion will open it.
+    LineReader reader(errors, files_);
+    reader.waitForWriters(waitForWriter);
+    if (!reader.openReport(path)) {
+      if (fd >= 0) {
+        files_.close(fd);
+      }
+      return false;
+    }
+  }
+  if (opened && S_ISREG(info.st_mode)) {
     readRegular(fd, own.has_value());
   }
-  drop();
+  if (fd >= 0) {
+    files_.close(fd);
+  }
   return true;
 }
 
@@ -88,7 +89,9 @@ void ReportStart::readRegular(int fd, bool ownDescriptor) {
 
 bool ReportStart::peekPipe(std::string_view path, RunError& errors, bool waitForWriter) {
   int copy[2];
-  if (::pipe2(copy, O_CLOEXEC | O_NONBLOCK) != 0) {
+  // Either end non-blocking makes tee not wait (the copy is empty, so it
+  // never waits for room).
+  if (::pipe2(copy, O_CLOEXEC | (waitForWriter ? 0 : O_NONBLOCK)) != 0) {
     return true;  // no guess, but nothing against the conversion
   }
   // tee copies what the FIFO holds and leaves it there. With nothing in it,

@@ -35,6 +35,11 @@ class ReportStart {
   // The bytes are the whole report.
   bool whole() const { return whole_; }
 
+  // A name that leads to the held FIFO where it stands (/dev/fd/N), for a
+  // conversion that must not wait for a writer that has come and gone;
+  // empty when nothing is held.
+  std::string heldName() const;
+
   void release();
 
  private:

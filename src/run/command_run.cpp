@@ -26,15 +26,21 @@ constexpr const char* kStandardOutputPath = "/dev/stdout";
 struct Files {
   std::string report;
   std::string list;
+  std::string reading;  // where the report is read from: its path, or the held FIFO
 };
 
 Files pathsOf(const CommandLine& command) {
-  return {command.report == kStandardStreamName ? kStandardInputPath : command.report,
-          command.list == kStandardStreamName ? kStandardOutputPath : command.list};
+  const std::string report =
+      command.report == kStandardStreamName ? kStandardInputPath : command.report;
+  return {report, command.list == kStandardStreamName ? kStandardOutputPath : command.list,
+          report};
 }
 
 // A file as the user named it, quoted as a message shows it.
-std::string label(const CommandLine& command, const std::string& path) {
+std::string label(const CommandLine& command, const Files& files, std::string path) {
+  if (path == files.reading) {
+    path = files.report;
+  }
   if (path == kStandardInputPath && command.report == kStandardStreamName) {
     return "standard input";
   }
@@ -61,18 +67,19 @@ void endByBrokenPipe() {
   }
 }
 
-int fileFailure(const CommandLine& command, const RunError& error, std::FILE* err) {
+int fileFailure(const CommandLine& command, const Files& files, const RunError& error,
+                std::FILE* err) {
   if (error.action() == RunError::Action::Write && error.reason() == RunError::Reason::System &&
       error.code() == EPIPE) {
     endByBrokenPipe();
   }
-  complain(err, label(command, error.path()), error.reasonText());
+  complain(err, label(command, files, error.path()), error.reasonText());
   return 1;
 }
 
 int noNames(const CommandLine& command, ReportLayout layout, const Files& files, std::FILE* err,
             bool listed) {
-  complain(err, label(command, files.report),
+  complain(err, label(command, files, files.report),
            "no names found (read as " + std::string(layoutName(layout)) + ")" +
                (listed ? "" : "; no list was written"));
   return 1;
@@ -95,16 +102,21 @@ int finishOutput(std::FILE* out, std::FILE* err) {
 // The layout to read the report as: the one asked for, else the one its
 // start shows. Nothing, with the status to end with, when there is none.
 // `start` holds a FIFO's read end until the caller has converted.
-std::optional<ReportLayout> layoutToRead(const CommandLine& command, const Files& files,
+// A FIFO's writer may have come and gone by the time the report is read:
+// files.reading then leads to the FIFO as held.
+std::optional<ReportLayout> layoutToRead(const CommandLine& command, Files& files,
                                          ReportStart& start, std::FILE* err, int& status) {
   RunError error;
   if (!start.check(files.report, error, true)) {
-    status = fileFailure(command, error, err);
+    status = fileFailure(command, files, error, err);
     return std::nullopt;
+  }
+  if (const std::string held = start.heldName(); !held.empty()) {
+    files.reading = held;
   }
   const GuessedLayout guess = guessLayout(start.bytes(), start.whole());
   const std::optional<ReportLayout> guessed = guessedReportLayout(guess);
-  const std::string report = label(command, files.report);
+  const std::string report = label(command, files, files.report);
   if (command.layout == ReportLayout::None) {
     if (!guessed) {
       std::fprintf(err, "trevanox: cannot tell the layout of %s; use -f\n", report.c_str());
@@ -122,7 +134,7 @@ std::optional<ReportLayout> layoutToRead(const CommandLine& command, const Files
 }
 
 int convert(const CommandLine& command, std::FILE* err, FileApi& api) {
-  const Files files = pathsOf(command);
+  Files files = pathsOf(command);
   ReportStart start(api);
   int status = 0;
   const std::optional<ReportLayout> layout = layoutToRead(command, files, start, err, status);
@@ -132,21 +144,21 @@ int convert(const CommandLine& command, std::FILE* err, FileApi& api) {
   // The conversion refuses a list that leads to the open report.
   RunError error;
   const ConversionOutcome outcome =
-      convertReport({files.report, files.list, *layout, false, true}, error, api);
+      convertReport({files.reading, files.list, *layout, false, true}, error, api);
   if (error.failed()) {
-    return fileFailure(command, error, err);
+    return fileFailure(command, files, error, err);
   }
   if (!outcome.outputWritten) {
     return noNames(command, *layout, files, err, false);
   }
   if (command.verbose) {
-    std::fprintf(err, "%s\n", runSummary(outcome, label(command, files.list)).c_str());
+    std::fprintf(err, "%s\n", runSummary(outcome, label(command, files, files.list)).c_str());
   }
   return 0;
 }
 
 int preview(const CommandLine& command, std::FILE* out, std::FILE* err, FileApi& api) {
-  const Files files = pathsOf(command);
+  Files files = pathsOf(command);
   ReportStart start(api);
   int status = 0;
   const std::optional<ReportLayout> layout = layoutToRead(command, files, start, err, status);
@@ -158,7 +170,7 @@ int preview(const CommandLine& command, std::FILE* out, std::FILE* err, FileApi&
   // or a pipe gets the list's own bytes.
   const bool terminal = ::isatty(::fileno(out)) == 1;
   const std::size_t names =
-      previewFlaggedNames({files.report, "", *layout, true, true}, error, api,
+      previewFlaggedNames({files.reading, "", *layout, true, true}, error, api,
                           [out, terminal](std::size_t line, std::string_view name) {
                             std::fprintf(out, "%zu: ", line);
                             if (terminal) {
@@ -171,7 +183,7 @@ int preview(const CommandLine& command, std::FILE* out, std::FILE* err, FileApi&
                           });
   const int written = finishOutput(out, err);
   if (error.failed()) {
-    return fileFailure(command, error, err);
+    return fileFailure(command, files, error, err);
   }
   if (names == 0) {
     return noNames(command, *layout, files, err, true);

@@ -138,6 +138,7 @@ class CommandLineE2eTest : public E2eTest {
     E2eTest::SetUp();
     writeFile("roots.txt", kRoots);
     writeFile("paf.txt", kPaf);
+    writeFile("prose.txt", "Dear cousin,\r\nhere is the list.\r\n");
     ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
   }
 };
@@ -221,11 +222,46 @@ TEST_F(CommandLineE2eTest, EachFormOfTheCommandLineDoesWhatItSays) {
        2,
        "",
        "trevanox: invalid format 'gedcom' (use fr or paf)\n" + kTryHelp},
-      {"no format",
-       {"roots.txt"},
+      // Without -f the layout is told from the report's start.
+      {"no -f: Family Roots", {"roots.txt"}, 0, "", "", "NAMCODE.NMF", kRootsList},
+      {"no -f: PAF", {"-o", "out.nmf", "paf.txt"}, 0, "", "", "out.nmf", kPafList},
+      {"no -f from standard input", {"-"}, 0, "", "", "NAMCODE.NMF", kRootsList, kRoots},
+      {"no -f --flagged", {"--flagged", "roots.txt"}, 0, "3: VAN DYKE\n5: JONES^1\n", ""},
+      {"no -f and no telling",
+       {"prose.txt"},
        2,
        "",
-       "trevanox: no format given (-f fr or -f paf)\n" + kTryHelp},
+       "trevanox: cannot tell the layout of prose.txt; use -f\n"},
+      {"no -f and no telling from standard input",
+       {"-"},
+       2,
+       "",
+       "trevanox: cannot tell the layout of standard input; use -f\n",
+       nullptr,
+       "",
+       "Dear cousin,\r\nhere is the list.\r\n"},
+      {"no -f and no report", {"missing.txt"}, 1, "", "trevanox: missing.txt: No such file or directory\n"},
+      // -f against the guess: read as asked, with a warning.
+      {"-f fr on a PAF report",
+       {"-f", "fr", "paf.txt"},
+       0,
+       "",
+       "trevanox: warning: paf.txt looks like a PAF report; read as Family Roots\n",
+       "NAMCODE.NMF",
+       "John Henry   1850\r\n"},
+      // -v: the summary on standard error.
+      {"-v",
+       {"-v", "roots.txt"},
+       0,
+       "",
+       "4 names written to NAMCODE.NMF; 0 corrected, 0 dropped.\n",
+       "NAMCODE.NMF",
+       kRootsList},
+      {"--verbose to standard output",
+       {"--verbose", "-o", "-", "paf.txt"},
+       0,
+       kPafList,
+       "2 names written to standard output; 0 corrected, 0 dropped.\n"},
       {"no report", {"-f", "fr"}, 2, "", "trevanox: missing report operand\n" + kTryHelp},
       {"two reports",
        {"-f", "fr", "roots.txt", "paf.txt"},
@@ -262,11 +298,13 @@ TEST_F(CommandLineE2eTest, EachFormOfTheCommandLineDoesWhatItSays) {
        {"-f", "paf", "roots.txt"},
        1,
        "",
+       "trevanox: warning: roots.txt looks like a Family Roots report; read as PAF\n"
        "trevanox: roots.txt: no names found (read as PAF); no list was written\n"},
       {"--flagged on a report that gives no names",
        {"-f", "paf", "--flagged", "roots.txt"},
        1,
        "",
+       "trevanox: warning: roots.txt looks like a Family Roots report; read as PAF\n"
        "trevanox: roots.txt: no names found (read as PAF)\n"},
       {"the list cannot be created",
        {"-f", "fr", "-o", "no/such/dir/list", "roots.txt"},
@@ -327,6 +365,10 @@ TEST_F(CommandLineE2eTest, AFifoReportWaitsForAWriterThatComesLater) {
       runShell("$T -f fr -o out.nmf fifo & sleep 0.3; cat late.txt > fifo; wait $!", dir_);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(readFile("out.nmf"), kRootsList);
+  // One that writes nothing at all is an empty report, not a wait for more.
+  const Result empty = runShell("$T -f fr -o out.nmf fifo & sleep 0.3; : > fifo; wait $!", dir_);
+  EXPECT_EQ(empty.status, 1);
+  EXPECT_EQ(empty.err, "trevanox: fifo: no names found (read as Family Roots); no list was written\n");
 }
 
 TEST_F(CommandLineE2eTest, AListThatIsTheReportIsRefusedAndTheReportKept) {
@@ -391,6 +433,41 @@ TEST_F(CommandLineE2eTest, DashUsesTheStreamsWhereTheyStand) {
 // that does not match tmux and with LANG=C: the command line never touches
 // the screen or the terminal's modes, writes no list onto the terminal and
 // does not wait for a report typed at it.
+// Without -f the layout is told from what the writer has sent.
+TEST_F(CommandLineE2eTest, AFifoReportWithoutFormatIsToldFromItsFirstBytes) {
+  writeFile("late.txt", kPaf);
+  const Result r = runShell("$T -v -o out.nmf fifo & sleep 0.3; cat late.txt > fifo; wait $!", dir_);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "2 names written to out.nmf; 0 corrected, 0 dropped.\n");
+  EXPECT_EQ(readFile("out.nmf"), kPafList);
+}
+
+// --flagged at a terminal shows the names as the screens do; into a file
+// they keep the report's bytes.
+TEST_F(CommandLineE2eTest, FlaggedNamesAtATerminalAreInTheTerminalsEncoding) {
+  writeFile("umlaut.txt", "    1  M\x9aLLER HANS, Karl\r\n    2  ADAMS, John\r\n");
+  const std::string binary = shellQuote(TREVANOX_BINARY);
+  const std::string run = binary + " --flagged umlaut.txt; " + binary +
+                          " --flagged umlaut.txt >piped.txt; echo done";
+  struct Setup {
+    std::map<std::string, std::string> environment;
+    std::string shown;
+  };
+  const Setup setups[] = {
+      {{}, "1: M\u00dcLLER HANS"},
+      {{{"TERM", "xterm-256color"}, {"LANG", "C"}, {"LC_ALL", "C"}}, "1: M?LLER HANS"},
+  };
+  for (const Setup& setup : setups) {
+    SessionOptions options;
+    options.workingDirectory = dir_.string();
+    options.environment = setup.environment;
+    TmuxSession session(givenBackCheck(run), options);
+    ASSERT_TRUE(session.waitForText("TTY-SAME"));
+    EXPECT_TRUE(session.waitForText(setup.shown)) << setup.shown;
+    EXPECT_EQ(readFile("piped.txt"), "1: M\x9aLLER HANS\n");
+  }
+}
+
 TEST_F(CommandLineE2eTest, InATerminalTheCommandLineLeavesTheScreenAlone) {
   struct Setup {
     int width;
