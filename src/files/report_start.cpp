@@ -40,22 +40,20 @@ bool ReportStart::check(std::string_view path, RunError& errors, bool waitForWri
     hold_ = fd;
     return peekPipe(path, errors, waitForWriter);
   }
-  {
-    // Anything else is opened once more as the conversion will open it.
-    LineReader reader(errors, files_);
-    reader.waitForWriters(waitForWriter);
-    if (!reader.openReport(path)) {
-      if (fd >= 0) {
-        files_.close(fd);
-      }
-      return false;
-    }
-  }
-  if (opened && S_ISREG(info.st_mode)) {
+  if (opened && S_ISREG(info.st_mode) && (own || makeBlocking(files_, fd))) {
     readRegular(fd, own.has_value());
   }
   if (fd >= 0) {
     files_.close(fd);
+  }
+  // Anything else is opened once more as the conversion will open it, which
+  // tells why it cannot be read.
+  LineReader reader(errors, files_);
+  reader.waitForWriters(waitForWriter);
+  if (!reader.openReport(path)) {
+    bytes_.clear();
+    whole_ = false;
+    return false;
   }
   return true;
 }

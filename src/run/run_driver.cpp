@@ -23,7 +23,8 @@ RunDriver::RunDriver(TextScreen& screen, KeySource& keys, FileApi& files)
       files_(files),
       editor_(screen, keys),
       home_(homeDirectory()),
-      completer_(posixDirectoryLister(), home_) {}
+      completer_(posixDirectoryLister(), home_),
+      reportStart_(files) {}
 
 KeyCode RunDriver::waitKey() {
   run_.escFlag = false;

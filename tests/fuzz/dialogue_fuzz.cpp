@@ -1,6 +1,7 @@
 // The whole dialogue under any keys, with files in memory: the report is
 // never opened for writing, renamed over or removed; no list is created
-// unless a format was chosen; the screen stays 80 columns (no field runs
+// unless a format was chosen, nor one read in another layout than the
+// report looks like unless y answered the question against it; the screen stays 80 columns (no field runs
 // into the next row; the cursor stays on the grid, and inside the field
 // while one is edited); and the run ends, either by itself or by asking for
 // more keys than there are.
@@ -20,6 +21,8 @@
 #include "console/text_screen.hpp"
 #include "fuzz/fuzz_check.hpp"
 #include "fuzz/memory_file_api.hpp"
+#include "readers/layout_guess.hpp"
+#include "run/conversion.hpp"
 #include "run/run_driver.hpp"
 #include "support/scripted_keys.hpp"
 
@@ -135,9 +138,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               screen.cell(cursor.row + 1, cursor.column + 1).attribute == colors::kField,
           "the cursor shows outside the field being edited");
   };
-  keys.beforeKey = [&](std::size_t) {
+  // A y or Y read while the question against the guess was up.
+  bool readAnyway = false;
+  keys.beforeKey = [&](std::size_t index) {
     checkScreen();
     checkCursorInField();
+    const bool asked =
+        screen.textAt(layout::kMenuGuessRow, 1, TextScreen::kColumns).find("anyway (y/N)?") !=
+        std::string::npos;
+    if (asked && index < script.size() && (script[index] == 'y' || script[index] == 'Y')) {
+      readAnyway = true;
+    }
   };
 
   bool ended = false;
@@ -160,6 +171,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (files.created) {
     check(run.formatKey == '1' || run.formatKey == '2', "a list was created with no format");
+    const auto guessed = guessedReportLayout(guessLayout(report, true));
+    check(!guessed || *guessed == layoutForKey(run.formatKey) || readAnyway,
+          "a report read in another layout than it looks like, unasked");
   }
   if (ended) {
     check(outcome.exitStatus == 0 || outcome.exitStatus == 1, "an exit status of its own");
