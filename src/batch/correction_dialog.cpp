@@ -13,7 +13,8 @@ namespace trevanox {
 std::string progressText(const ReportPosition& where) {
   std::string text = "line " + std::to_string(where.line);
   if (where.size != 0) {
-    const std::uint64_t percent = std::min<std::uint64_t>(where.offset, where.size) * 100 / where.size;
+    const std::uint64_t percent =
+        std::min<std::uint64_t>(where.offset, where.size) * 100 / where.size;
     text += ", " + std::to_string(percent) + " % of the report";
   }
   return text;

@@ -100,7 +100,9 @@ class NameBatch {
     ReportPosition where;
   };
 
-  ReportPosition here() const { return positions_ != nullptr ? positions_->position() : ReportPosition{}; }
+  ReportPosition here() const {
+    return positions_ != nullptr ? positions_->position() : ReportPosition{};
+  }
 
   bool screens() const { return list_.editMode && corrector_ != nullptr; }
   void correctFlaggedNames();

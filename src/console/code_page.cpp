@@ -1,9 +1,9 @@
 #include "console/code_page.hpp"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cwchar>
-#include <array>
 #include <utility>
 
 namespace trevanox {

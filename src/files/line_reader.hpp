@@ -155,7 +155,7 @@ class LineReader {
   std::array<std::uint64_t, kChunkSize / 64> lineEndBits_{};
   bool skipLf_ = false;  // the last line ended at a CR that closed a chunk
   bool finalPieceDone_ = false;
-  bool started_ = false;  // the first chunk has been read
+  bool started_ = false;         // the first chunk has been read
   std::uint64_t bytesRead_ = 0;  // counted per chunk, not per line
   bool waitForWriter_ = false;
   bool probeWriter_ = false;  // a FIFO opened without waiting: its first read tells

@@ -30,10 +30,10 @@ bool ReportStart::check(std::string_view path, RunError& errors, bool waitForWri
   const std::optional<int> own = ownDescriptorNamed(name);
   // A FIFO is held from this open on, so that it keeps a reader all along,
   // and read through what is held: its writer may have come and gone.
-  const int fd = own ? files_.fcntl(*own, F_DUPFD_CLOEXEC, 0)
-                     : files_.open(name.c_str(),
-                                   O_RDONLY | O_NOCTTY | O_CLOEXEC | (waitForWriter ? 0 : O_NONBLOCK),
-                                   0);
+  const int fd =
+      own ? files_.fcntl(*own, F_DUPFD_CLOEXEC, 0)
+          : files_.open(name.c_str(),
+                        O_RDONLY | O_NOCTTY | O_CLOEXEC | (waitForWriter ? 0 : O_NONBLOCK), 0);
   struct stat info {};
   const bool opened = fd >= 0 && files_.fstat(fd, &info) == 0;
   if (opened && S_ISFIFO(info.st_mode)) {

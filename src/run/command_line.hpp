@@ -18,9 +18,9 @@ struct CommandLine {
   Action action = Action::Interactive;
   ReportLayout layout = ReportLayout::None;  // None: guessed from the report
   bool verbose = false;                      // the run's summary on standard error
-  std::string report;      // "-": standard input
-  std::string list;        // "-": standard output
-  std::string usageError;  // why the arguments were refused
+  std::string report;                        // "-": standard input
+  std::string list;                          // "-": standard output
+  std::string usageError;                    // why the arguments were refused
 };
 
 // GNU style: options and operands in any order, "--" ends the options, long

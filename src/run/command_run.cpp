@@ -32,8 +32,7 @@ struct Files {
 Files pathsOf(const CommandLine& command) {
   const std::string report =
       command.report == kStandardStreamName ? kStandardInputPath : command.report;
-  return {report, command.list == kStandardStreamName ? kStandardOutputPath : command.list,
-          report};
+  return {report, command.list == kStandardStreamName ? kStandardOutputPath : command.list, report};
 }
 
 // A file as the user named it, quoted as a message shows it.

@@ -38,9 +38,7 @@ class CountedLines : public PositionSource {
     return reader_.readLine(fileName, status);
   }
   std::size_t count() const { return count_; }
-  ReportPosition position() const override {
-    return {count_, reader_.offset(), reader_.size()};
-  }
+  ReportPosition position() const override { return {count_, reader_.offset(), reader_.size()}; }
 
  private:
   LineReader& reader_;
@@ -142,8 +140,8 @@ ConversionOutcome convertReport(const ConversionRequest& request, RunError& erro
     batch.closeBatch();
     namesFound = batch.anyNameFound();
   }
-  return {list.outputWritten, list.editMode, namesFound,
-          list.namesWritten,   list.namesCorrected, list.namesDropped};
+  return {list.outputWritten, list.editMode,       namesFound,
+          list.namesWritten,  list.namesCorrected, list.namesDropped};
 }
 
 namespace {

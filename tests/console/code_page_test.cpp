@@ -2,14 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
-
-#include "support/locale_guard.hpp"
-
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
+
+#include "support/locale_guard.hpp"
 
 namespace trevanox {
 namespace {

@@ -240,7 +240,11 @@ TEST_F(CommandLineE2eTest, EachFormOfTheCommandLineDoesWhatItSays) {
        nullptr,
        "",
        "Dear cousin,\r\nhere is the list.\r\n"},
-      {"no -f and no report", {"missing.txt"}, 1, "", "trevanox: missing.txt: No such file or directory\n"},
+      {"no -f and no report",
+       {"missing.txt"},
+       1,
+       "",
+       "trevanox: missing.txt: No such file or directory\n"},
       // -f against the guess: read as asked, with a warning.
       {"-f fr on a PAF report",
        {"-f", "fr", "paf.txt"},
@@ -368,7 +372,8 @@ TEST_F(CommandLineE2eTest, AFifoReportWaitsForAWriterThatComesLater) {
   // One that writes nothing at all is an empty report, not a wait for more.
   const Result empty = runShell("$T -f fr -o out.nmf fifo & sleep 0.3; : > fifo; wait $!", dir_);
   EXPECT_EQ(empty.status, 1);
-  EXPECT_EQ(empty.err, "trevanox: fifo: no names found (read as Family Roots); no list was written\n");
+  EXPECT_EQ(empty.err,
+            "trevanox: fifo: no names found (read as Family Roots); no list was written\n");
 }
 
 TEST_F(CommandLineE2eTest, AListThatIsTheReportIsRefusedAndTheReportKept) {
@@ -436,7 +441,8 @@ TEST_F(CommandLineE2eTest, DashUsesTheStreamsWhereTheyStand) {
 // Without -f the layout is told from what the writer has sent.
 TEST_F(CommandLineE2eTest, AFifoReportWithoutFormatIsToldFromItsFirstBytes) {
   writeFile("late.txt", kPaf);
-  const Result r = runShell("$T -v -o out.nmf fifo & sleep 0.3; cat late.txt > fifo; wait $!", dir_);
+  const Result r =
+      runShell("$T -v -o out.nmf fifo & sleep 0.3; cat late.txt > fifo; wait $!", dir_);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "2 names written to out.nmf; 0 corrected, 0 dropped.\n");
   EXPECT_EQ(readFile("out.nmf"), kPafList);
@@ -447,8 +453,8 @@ TEST_F(CommandLineE2eTest, AFifoReportWithoutFormatIsToldFromItsFirstBytes) {
 TEST_F(CommandLineE2eTest, FlaggedNamesAtATerminalAreInTheTerminalsEncoding) {
   writeFile("umlaut.txt", "    1  M\x9aLLER HANS, Karl\r\n    2  ADAMS, John\r\n");
   const std::string binary = shellQuote(TREVANOX_BINARY);
-  const std::string run = binary + " --flagged umlaut.txt; " + binary +
-                          " --flagged umlaut.txt >piped.txt; echo done";
+  const std::string run =
+      binary + " --flagged umlaut.txt; " + binary + " --flagged umlaut.txt >piped.txt; echo done";
   struct Setup {
     std::map<std::string, std::string> environment;
     std::string shown;

@@ -192,16 +192,15 @@ TEST_P(FailureShownTest, MessageStaysUntilAKeyThenStatusOne) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, FailureShownTest,
-    ::testing::Values(
-        FailureCase{"ListIsADirectory", "report.txt", "adir", "Cannot create adir: Is a directory"},
-        FailureCase{"TerminalAsList", "report.txt", "/dev/tty",
-                    "Cannot create /dev/tty: is a terminal"},
-        FailureCase{"FifoListWithoutAReader", "report.txt", "fifo",
-                    "Cannot create fifo: no process is reading it"}),
+    ::testing::Values(FailureCase{"ListIsADirectory", "report.txt", "adir",
+                                  "Cannot create adir: Is a directory"},
+                      FailureCase{"TerminalAsList", "report.txt", "/dev/tty",
+                                  "Cannot create /dev/tty: is a terminal"},
+                      FailureCase{"FifoListWithoutAReader", "report.txt", "fifo",
+                                  "Cannot create fifo: no process is reading it"}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
-class ReportRefusedTest : public FaultE2eTest,
-                          public ::testing::WithParamInterface<FailureCase> {};
+class ReportRefusedTest : public FaultE2eTest, public ::testing::WithParamInterface<FailureCase> {};
 
 // A report that the conversion could not read is told on the title screen
 // as soon as it is named, and the field asks again with the name in it;

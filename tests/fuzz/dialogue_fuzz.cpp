@@ -1,10 +1,9 @@
 // The whole dialogue under any keys, with files in memory: the report is
 // never opened for writing, renamed over or removed; no list is created
 // unless a format was chosen, nor one read in another layout than the
-// report looks like unless y answered the question against it; the screen stays 80 columns (no field runs
-// into the next row; the cursor stays on the grid, and inside the field
-// while one is edited); and the run ends, either by itself or by asking for
-// more keys than there are.
+// report looks like unless y answered the question against it; the screen stays 80 columns (no
+// field runs into the next row; the cursor stays on the grid, and inside the field while one is
+// edited); and the run ends, either by itself or by asking for more keys than there are.
 //
 // Input: a FilePlan header, the report's length in 4-byte units, the
 // report, then one key per byte (see keyFor).

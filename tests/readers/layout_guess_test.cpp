@@ -22,8 +22,9 @@ const std::string kPaf =
 
 // A page of each layout as the programs print them, headers included.
 std::string rootsPage(int records) {
-  std::string page = "\fFamily Roots Name List        Page 1\r\n"
-                     "   ID#  Name                      Born  Place\r\n\r\n";
+  std::string page =
+      "\fFamily Roots Name List        Page 1\r\n"
+      "   ID#  Name                      Born  Place\r\n\r\n";
   for (int i = 1; i <= records; ++i) {
     std::string number = std::to_string(i);
     page += std::string(7 - number.size(), ' ') + number + "  HOLLINGSWORTH, Mary   1850  York\r\n";
@@ -32,10 +33,11 @@ std::string rootsPage(int records) {
 }
 
 std::string pafPage(int names) {
-  std::string page = "                 Name List\r\n"
-                     "     Personal Ancestral File  -  sorted by surname\r\n\r\n"
-                     "Name                               Birth  Place\r\n"
-                     "------------------------------------------------------------\r\n";
+  std::string page =
+      "                 Name List\r\n"
+      "     Personal Ancestral File  -  sorted by surname\r\n\r\n"
+      "Name                               Birth  Place\r\n"
+      "------------------------------------------------------------\r\n";
   for (int i = 0; i < names; ++i) {
     page += i % 10 == 0 ? "  VAN DER BERG, Anna Maria    1850  Salem, MA\r\n"
                         : "SMITH, John                  1850  Boston\r\n";
@@ -63,7 +65,9 @@ TEST(LayoutGuessTest, TellsTheLayoutOrSaysItCannot) {
        GuessedLayout::FamilyRoots},
       {"gedcom", "0 HEAD\r\n1 SOUR PAF\r\n0 @I1@ INDI\r\n1 NAME John /Smith/\r\n",
        GuessedLayout::Gedcom},
-      {"gedcom with a byte order mark", "\xEF\xBB\xBF" "0 HEAD\n1 CHAR UTF-8\n",
+      {"gedcom with a byte order mark",
+       "\xEF\xBB\xBF"
+       "0 HEAD\n1 CHAR UTF-8\n",
        GuessedLayout::Gedcom},
       {"gedcom after blank lines", "\r\n\r\n0 HEAD\r\n", GuessedLayout::Gedcom},
       {"0 HEADER is no gedcom head", "0 HEADER\r\n", GuessedLayout::Unknown},
@@ -72,8 +76,7 @@ TEST(LayoutGuessTest, TellsTheLayoutOrSaysItCannot) {
       {"paf lines without the dash line", "SMITH, John  1850\r\nWHITE  1852\r\n",
        GuessedLayout::Unknown},
       // Names past PAF's end line are never read, so they count for nothing.
-      {"paf names after the end line", "----\r\n\r\nSMITH, John  1850\r\n",
-       GuessedLayout::Unknown},
+      {"paf names after the end line", "----\r\n\r\nSMITH, John  1850\r\n", GuessedLayout::Unknown},
       {"half and half", "----\r\nSMITH, John  1850\r\n   1   ADAMS, John\r\n",
        GuessedLayout::Unknown},
   };

@@ -109,12 +109,12 @@ TEST(ConversionTest, EachStopKnowsItsLineAndHowFarThroughTheReportItIs) {
   const std::string reportName = dir.write("report.txt", report);
   ScriptedCorrector corrector({"VANDYKE", "", "VAN DYKE"});
   RunError error;
-  const ConversionOutcome outcome = convertReport(
-      {reportName, dir.file("LIST"), ReportLayout::FamilyRoots, true}, error, posixFileApi(),
-      &corrector);
+  const ConversionOutcome outcome =
+      convertReport({reportName, dir.file("LIST"), ReportLayout::FamilyRoots, true}, error,
+                    posixFileApi(), &corrector);
   ASSERT_FALSE(error.failed()) << error.message();
   EXPECT_EQ(corrector.stops, (std::vector<std::string>{"VAN DYKE @2 40/100", "DE LA @4 80/100",
-                                                        "O (?) @5 100/100"}));
+                                                       "O (?) @5 100/100"}));
   // Changed, dropped, and changed to a text of its own: each counts as done.
   EXPECT_EQ(outcome.namesWritten, 4u);
   EXPECT_EQ(outcome.namesCorrected, 2u);
@@ -129,9 +129,9 @@ TEST(ConversionTest, AKeptNameIsNoCorrectionAndPlainRunsCountTheirNames) {
   for (bool correct : {true, false}) {
     ScriptedCorrector corrector({"VAN DYKE"});
     RunError error;
-    const ConversionOutcome outcome = convertReport(
-        {reportName, dir.file("LIST"), ReportLayout::FamilyRoots, correct}, error, posixFileApi(),
-        &corrector);
+    const ConversionOutcome outcome =
+        convertReport({reportName, dir.file("LIST"), ReportLayout::FamilyRoots, correct}, error,
+                      posixFileApi(), &corrector);
     EXPECT_EQ(corrector.stops.size(), correct ? 1u : 0u);
     EXPECT_EQ(runSummary(outcome, "L"), "2 names written to L; 0 corrected, 0 dropped.");
   }
