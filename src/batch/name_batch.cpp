@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "batch/marker_table.hpp"
+#include "console/trim.hpp"
 
 namespace trevanox {
 
@@ -68,7 +69,8 @@ void NameBatch::correctFlaggedNames() {
     if (count_ != before) {
       ++list_.namesDropped;
     } else {
-      list_.namesCorrected += name(i) != shown ? 1 : 0;
+      // Trailing blanks the field trims away are no change of the user's.
+      list_.namesCorrected += name(i) != trimTrailingSpacesAndNuls(shown) ? 1 : 0;
       ++i;
     }
   }

@@ -124,8 +124,9 @@ TEST(ConversionTest, EachStopKnowsItsLineAndHowFarThroughTheReportItIs) {
 
 TEST(ConversionTest, AKeptNameIsNoCorrectionAndPlainRunsCountTheirNames) {
   TempDir dir;
+  // The blanks before the comma go when the field is kept as it stands.
   const std::string reportName =
-      dir.write("report.txt", "    1  VAN DYKE, P\r\n    2  ADAMS, John\r\n");
+      dir.write("report.txt", "    1  VAN DYKE  , P\r\n    2  ADAMS, John\r\n");
   for (bool correct : {true, false}) {
     ScriptedCorrector corrector({"VAN DYKE"});
     RunError error;
