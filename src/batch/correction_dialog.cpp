@@ -38,6 +38,9 @@ void CorrectionDialog::correctName(NameBatch& batch, std::size_t index) {
   // A long name scrolls inside the row rather than wrapping below it.
   FieldOptions options;
   options.width = TextScreen::kColumns - layout::kCorrectingFieldColumn + 1;
+  if (!lastStopEnded_ || now_() - *lastStopEnded_ > kReadingSeen) {
+    keys_.discardTypeAhead();
+  }
   if (editor.editField(field, layout::kCorrectingRow, layout::kCorrectingFieldColumn,
                        colors::kField, options) == keys::kEsc) {
     batch.endCorrection();
@@ -49,6 +52,7 @@ void CorrectionDialog::correctName(NameBatch& batch, std::size_t index) {
   } else {
     batch.setName(index, kept);
   }
+  lastStopEnded_ = now_();
   // Wiped to the row's end, so no tail of a long name stays behind.
   screen_.printAt(blank, layout::kCorrectingRow, layout::kCorrectingLabelColumn);
   screen_.printAt(blank, layout::kProgressRow, layout::kCorrectingLabelColumn);

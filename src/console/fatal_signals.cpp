@@ -1,5 +1,6 @@
 #include "console/fatal_signals.hpp"
 
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -15,10 +16,34 @@ namespace trevanox {
 
 namespace {
 
-constexpr std::array<int, 4> kFatalSignals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 // What a crash raises, or another program sends as if one had happened.
 constexpr std::array<int, 5> kCrashSignals = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
 constexpr std::array<int, 2> kWriteSignals = {SIGPIPE, SIGXFSZ};
+
+template <std::size_t N>
+bool among(const std::array<int, N>& signals, int signalNumber) {
+  return std::find(signals.begin(), signals.end(), signalNumber) != signals.end();
+}
+
+// Every signal ends a process by default except these, which stop it,
+// continue it or are ignored (and SIGKILL and SIGSTOP, which no handler
+// can take).
+bool defaultEndsProgram(int signalNumber) {
+  switch (signalNumber) {
+    case SIGKILL:
+    case SIGSTOP:
+    case SIGTSTP:
+    case SIGTTIN:
+    case SIGTTOU:
+    case SIGCONT:
+    case SIGCHLD:
+    case SIGURG:
+    case SIGWINCH:
+      return false;
+    default:
+      return true;
+  }
+}
 
 // A signal handler gets no context, so what it needs is static: plain
 // arrays and flags, since it may only make async-signal-safe calls. Each
@@ -26,13 +51,17 @@ constexpr std::array<int, 2> kWriteSignals = {SIGPIPE, SIGXFSZ};
 struct TerminalRestore {
   volatile std::sig_atomic_t armed = 0;
   volatile std::sig_atomic_t shapeChanged = 0;
+  volatile std::sig_atomic_t resumable = 0;
   int inputFd = -1;
   int outputFd = -1;
   termios saved{};
+  termios program{};
   char reset[512] = {};
   std::size_t resetLength = 0;
   char shapeReset[64] = {};
   std::size_t shapeResetLength = 0;
+  char setup[256] = {};
+  std::size_t setupLength = 0;
 };
 
 struct UnfinishedFile {
@@ -40,26 +69,58 @@ struct UnfinishedFile {
   char path[PATH_MAX] = {};
 };
 
-struct Dispositions {
+// The state the program was started with, and which dispositions it has
+// changed since.
+struct Inherited {
+  bool taken = false;
+  std::array<struct sigaction, NSIG> action{};
+  std::array<bool, NSIG> valid{};  // a signal number the system lets a program handle
+  std::array<bool, NSIG> changed{};
+  sigset_t mask{};
   bool fatalInstalled = false;
-  std::array<struct sigaction, kFatalSignals.size()> fatal{};
-  std::array<struct sigaction, kCrashSignals.size()> crash{};
   bool writeIgnored = false;
-  std::array<struct sigaction, kWriteSignals.size()> write{};
 };
 
 TerminalRestore gTerminal;
 UnfinishedFile gUnfinished;
-Dispositions gPrevious;
+Inherited gInherited;
+volatile std::sig_atomic_t gResumed = 0;
 
 // A crash may come from a stack that has run out, so its handler runs on
 // a stack of its own.
 alignas(16) char gCrashStack[64 * 1024];
 
-void cleanUp() {
-  if (gUnfinished.armed) {
-    ::unlink(gUnfinished.path);
+void ensureRemembered() {
+  if (!gInherited.taken) {
+    rememberInheritedSignals();
   }
+}
+
+bool inheritedIgnored(int signalNumber) {
+  const struct sigaction& a = gInherited.action[static_cast<std::size_t>(signalNumber)];
+  return (a.sa_flags & SA_SIGINFO) == 0 && a.sa_handler == SIG_IGN;
+}
+
+void setAction(int signalNumber, const struct sigaction& action) {
+  if (sigaction(signalNumber, &action, nullptr) == 0) {
+    gInherited.changed[static_cast<std::size_t>(signalNumber)] = true;
+  }
+}
+
+// The signals a handler below ends the program for, besides the crashes.
+sigset_t endingSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int n = 1; n < NSIG; ++n) {
+    if (gInherited.valid[static_cast<std::size_t>(n)] && defaultEndsProgram(n) &&
+        !among(kCrashSignals, n)) {
+      sigaddset(&set, n);
+    }
+  }
+  return set;
+}
+
+void giveTerminalBack() {
   const TerminalRestore& t = gTerminal;
   if (t.armed) {
     if (t.shapeChanged) {
@@ -71,9 +132,31 @@ void cleanUp() {
   }
 }
 
+void cleanUp() {
+  if (gUnfinished.armed) {
+    ::unlink(gUnfinished.path);
+  }
+  giveTerminalBack();
+}
+
+void raiseWithDefault(int signalNumber) {
+  struct sigaction byDefault {};
+  byDefault.sa_handler = SIG_DFL;
+  sigemptyset(&byDefault.sa_mask);
+  ::sigaction(signalNumber, &byDefault, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signalNumber);
+  ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  ::raise(signalNumber);
+}
+
+// Cleaned up, then ended by the signal itself, so that whoever waits for
+// the program sees how it ended.
 extern "C" void onFatalSignal(int signalNumber) {
   cleanUp();
-  ::_exit(128 + signalNumber);
+  raiseWithDefault(signalNumber);
+  ::_exit(128 + signalNumber);  // not reached: the default action ended us
 }
 
 // The handler was reset to the default action on entry (SA_RESETHAND): the
@@ -83,6 +166,39 @@ extern "C" void onFatalSignal(int signalNumber) {
 extern "C" void onCrashSignal(int signalNumber) {
   cleanUp();
   ::raise(signalNumber);
+}
+
+struct sigaction handlerFor(void (*handler)(int), int flags) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  action.sa_flags = flags;
+  sigfillset(&action.sa_mask);
+  return action;
+}
+
+extern "C" void onStopSignal(int signalNumber);
+
+// Ctrl-Z: the shell gets its terminal as it had it while we are stopped.
+extern "C" void onStopSignal(int signalNumber) {
+  const int savedErrno = errno;
+  giveTerminalBack();
+  raiseWithDefault(signalNumber);  // stops here until continued
+  const struct sigaction again = handlerFor(onStopSignal, SA_RESTART);
+  ::sigaction(signalNumber, &again, nullptr);
+  errno = savedErrno;
+}
+
+// Continued (fg): the terminal is set up again and the screen redrawn at
+// the next chance. No SA_RESTART, so a read of the terminal wakes for it.
+extern "C" void onContinue(int) {
+  const int savedErrno = errno;
+  const TerminalRestore& t = gTerminal;
+  if (t.armed && t.resumable) {
+    ::tcsetattr(t.inputFd, TCSANOW, &t.program);
+    writeFully(t.outputFd, t.setup, t.setupLength);
+  }
+  gResumed = 1;
+  errno = savedErrno;
 }
 
 void useCrashStack() {
@@ -95,31 +211,25 @@ void useCrashStack() {
   }
 }
 
-template <std::size_t N>
-void install(const std::array<int, N>& signals, std::array<struct sigaction, N>& previous,
-             const struct sigaction& action) {
-  for (std::size_t i = 0; i < N; ++i) {
-    sigaction(signals[i], nullptr, &previous[i]);
-    // A signal the program was started with ignored stays ignored.
-    if (previous[i].sa_handler != SIG_IGN) {
-      sigaction(signals[i], &action, nullptr);
-    }
-  }
-}
-
-template <std::size_t N>
-void putBack(const std::array<int, N>& signals, const std::array<struct sigaction, N>& previous) {
-  for (std::size_t i = 0; i < N; ++i) {
-    sigaction(signals[i], &previous[i], nullptr);
-  }
-}
-
 void copyInto(char* to, std::size_t room, std::size_t& length, std::string_view text) {
   length = std::min(text.size(), room);
   std::memcpy(to, text.data(), length);
 }
 
 }  // namespace
+
+void rememberInheritedSignals() {
+  Inherited& in = gInherited;
+  for (int n = 1; n < NSIG; ++n) {
+    const auto i = static_cast<std::size_t>(n);
+    in.valid[i] = ::sigaction(n, nullptr, &in.action[i]) == 0 && n != SIGKILL && n != SIGSTOP;
+    in.changed[i] = false;
+  }
+  pthread_sigmask(SIG_SETMASK, nullptr, &in.mask);
+  in.fatalInstalled = false;
+  in.writeIgnored = false;
+  in.taken = true;
+}
 
 void writeFully(int fd, const char* data, std::size_t length) {
   while (length > 0) {
@@ -136,25 +246,37 @@ void writeFully(int fd, const char* data, std::size_t length) {
 }
 
 void installFatalSignalHandlers() {
-  if (gPrevious.fatalInstalled) {
+  ensureRemembered();
+  if (gInherited.fatalInstalled) {
     return;
   }
-  struct sigaction action {};
-  action.sa_handler = onFatalSignal;
-  sigfillset(&action.sa_mask);
-  install(kFatalSignals, gPrevious.fatal, action);
-
+  const struct sigaction fatal = handlerFor(onFatalSignal, 0);
   useCrashStack();
-  struct sigaction crash {};
-  crash.sa_handler = onCrashSignal;
-  crash.sa_flags = SA_RESETHAND | SA_ONSTACK;
-  sigfillset(&crash.sa_mask);
-  install(kCrashSignals, gPrevious.crash, crash);
-  gPrevious.fatalInstalled = true;
+  const struct sigaction crash = handlerFor(onCrashSignal, SA_RESETHAND | SA_ONSTACK);
+  for (int n = 1; n < NSIG; ++n) {
+    const auto i = static_cast<std::size_t>(n);
+    // A signal the program was started with ignored stays ignored; so do
+    // the write signals while the program ignores them itself.
+    if (!gInherited.valid[i] || inheritedIgnored(n) ||
+        (gInherited.writeIgnored && among(kWriteSignals, n))) {
+      continue;
+    }
+    if (among(kCrashSignals, n)) {
+      setAction(n, crash);
+    } else if (defaultEndsProgram(n)) {
+      setAction(n, fatal);
+    }
+  }
+  if (!inheritedIgnored(SIGTSTP)) {
+    setAction(SIGTSTP, handlerFor(onStopSignal, SA_RESTART));
+  }
+  setAction(SIGCONT, handlerFor(onContinue, 0));
+  gInherited.fatalInstalled = true;
 }
 
 void registerTerminalRestore(int inputFd, int outputFd, const termios& saved,
-                             std::string_view reset, std::string_view shapeReset) {
+                             std::string_view reset, std::string_view shapeReset,
+                             std::string_view setup, const termios* programSettings) {
   installFatalSignalHandlers();
   gTerminal.armed = 0;
   std::atomic_signal_fence(std::memory_order_seq_cst);
@@ -164,6 +286,11 @@ void registerTerminalRestore(int inputFd, int outputFd, const termios& saved,
   copyInto(gTerminal.reset, sizeof gTerminal.reset, gTerminal.resetLength, reset);
   copyInto(gTerminal.shapeReset, sizeof gTerminal.shapeReset, gTerminal.shapeResetLength,
            shapeReset);
+  copyInto(gTerminal.setup, sizeof gTerminal.setup, gTerminal.setupLength, setup);
+  gTerminal.resumable = programSettings != nullptr ? 1 : 0;
+  if (programSettings != nullptr) {
+    gTerminal.program = *programSettings;
+  }
   gTerminal.shapeChanged = 0;
   std::atomic_signal_fence(std::memory_order_seq_cst);
   gTerminal.armed = 1;
@@ -174,6 +301,14 @@ void noteCursorShapeChanged() { gTerminal.shapeChanged = 1; }
 void clearTerminalRestore() { gTerminal.armed = 0; }
 
 bool terminalRestoreRegistered() { return gTerminal.armed != 0; }
+
+bool takeResumed() {
+  if (gResumed == 0) {
+    return false;
+  }
+  gResumed = 0;
+  return true;
+}
 
 bool registerUnfinishedFile(std::string_view path) {
   installFatalSignalHandlers();
@@ -192,39 +327,43 @@ bool registerUnfinishedFile(std::string_view path) {
 void clearUnfinishedFile() { gUnfinished.armed = 0; }
 
 FatalSignalsHeld::FatalSignalsHeld() {
-  sigset_t fatal;
-  sigemptyset(&fatal);
-  for (int signalNumber : kFatalSignals) {
-    sigaddset(&fatal, signalNumber);
-  }
-  pthread_sigmask(SIG_BLOCK, &fatal, &previous_);
+  ensureRemembered();
+  const sigset_t ending = endingSignals();
+  pthread_sigmask(SIG_BLOCK, &ending, &previous_);
 }
 
 FatalSignalsHeld::~FatalSignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
 
 void ignoreWriteSignals() {
-  if (gPrevious.writeIgnored) {
+  ensureRemembered();
+  if (gInherited.writeIgnored) {
     return;
   }
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
-  install(kWriteSignals, gPrevious.write, ignore);
-  gPrevious.writeIgnored = true;
+  for (int signalNumber : kWriteSignals) {
+    setAction(signalNumber, ignore);
+  }
+  gInherited.writeIgnored = true;
 }
 
 void restoreInheritedSignals() {
   clearUnfinishedFile();
   clearTerminalRestore();
-  if (gPrevious.fatalInstalled) {
-    putBack(kFatalSignals, gPrevious.fatal);
-    putBack(kCrashSignals, gPrevious.crash);
-    gPrevious.fatalInstalled = false;
+  if (!gInherited.taken) {
+    return;  // nothing was changed
   }
-  if (gPrevious.writeIgnored) {
-    putBack(kWriteSignals, gPrevious.write);
-    gPrevious.writeIgnored = false;
+  for (int n = 1; n < NSIG; ++n) {
+    const auto i = static_cast<std::size_t>(n);
+    if (gInherited.changed[i]) {
+      ::sigaction(n, &gInherited.action[i], nullptr);
+      gInherited.changed[i] = false;
+    }
   }
+  pthread_sigmask(SIG_SETMASK, &gInherited.mask, nullptr);
+  gInherited.fatalInstalled = false;
+  gInherited.writeIgnored = false;
 }
 
 }  // namespace trevanox

@@ -30,12 +30,13 @@ Scan scanSequence(std::string_view seq, bool utf8) {
   }
   std::size_t i = 1;
   if (seq[1] == kEscByte) {
-    // ESC ESC: Alt with the sequence that follows, else Alt-Esc on its own.
+    // ESC ESC: Alt with the sequence that follows, else two Esc presses:
+    // the first is Esc on its own, the second is read afresh.
     if (size < 3) {
       return {Scan::Incomplete, 0};
     }
     if (seq[2] != '[' && seq[2] != 'O') {
-      return {Scan::Complete, 2};
+      return {Scan::Complete, 1};
     }
     i = 2;
   }
@@ -49,6 +50,10 @@ Scan scanSequence(std::string_view seq, bool utf8) {
       return isFinal(at(j + 1)) ? Scan{Scan::Complete, j + 2} : Scan{Scan::Broken, j + 1};
     }
     const std::size_t parametersStart = j;
+    if (j < size && seq[j] == 'M') {
+      // An X10 mouse report: ESC [ M and three bytes of any value.
+      return j + 4 <= size ? Scan{Scan::Complete, j + 4} : Scan{Scan::Incomplete, 0};
+    }
     while (j < size && isParameter(at(j))) {
       ++j;
     }
@@ -240,11 +245,23 @@ KeyCode csiKey(std::string_view body, int extraModifiers) {
     return c >= 'A' && c <= 'E' ? pcKey(kF1Key + (c - 'A'), extraModifiers) : keys::kOtherExtended;
   }
   const char final = body.back();
+  if (body.size() == 6 && body[2] == 'M') {
+    return keys::kNone;  // an X10 mouse report
+  }
+  if ((final == 'M' || final == 'm') && body[2] == '<') {
+    return keys::kNone;  // an SGR mouse report
+  }
+  if ((final == 'I' || final == 'O') && body.size() == 3) {
+    return keys::kNone;  // focus in and out
+  }
   const auto params = parseParameters(body.substr(2, body.size() - 3));
   if (!params) {
     return keys::kOtherExtended;  // private markers, intermediates
   }
   const std::vector<int>& p = *params;
+  if (final == 'M' && p.size() == 3) {
+    return keys::kNone;  // an urxvt mouse report
+  }
   switch (final) {
     case '~':
     case '$':
@@ -308,6 +325,38 @@ KeyCode ss3Key(std::string_view body, int extraModifiers) {
   return base >= 0 && base != kBackTabKey ? pcKey(base, modifiers) : keys::kOtherExtended;
 }
 
+// The 8-bit forms of CSI, SS3 and the string openers, with the character
+// that follows ESC in their 7-bit forms.
+std::optional<char> c1Introducer(std::uint32_t control) {
+  switch (control) {
+    case 0x9B:  // CSI
+    case 0x8F:  // SS3
+    case 0x90:  // DCS
+    case 0x9D:  // OSC
+    case 0x9E:  // PM
+    case 0x9F:  // APC
+    case 0x98:  // SOS
+      return static_cast<char>(control - 0x40);
+    default:
+      return std::nullopt;
+  }
+}
+
+// ESC and one of these opens a string the terminal sends (a reply to a
+// query, a title): OSC, DCS, APC, PM, SOS.
+bool opensString(char c) { return c == ']' || c == 'P' || c == '_' || c == '^' || c == 'X'; }
+
+constexpr std::string_view kPasteStart = "\x1b[200~";
+constexpr std::string_view kPasteEnd = "\x1b[201~";
+constexpr std::uint8_t kBel = 0x07;
+constexpr std::uint8_t kCan = 0x18;
+constexpr std::uint8_t kSub = 0x1A;
+constexpr std::uint8_t kStringTerminator = 0x9C;
+
+// Ctrl-C, Ctrl-\ and Ctrl-Z are signals; their bytes, should they come
+// (ISIG off, a terminal that sends them as text), are no keys.
+bool isSignalByte(std::uint8_t byte) { return byte == 0x03 || byte == 0x1C || byte == 0x1A; }
+
 }  // namespace
 
 KeyDecoder::KeyDecoder(KeyDecoderSetup setup) : setup_(std::move(setup)) {
@@ -323,6 +372,14 @@ void KeyDecoder::feed(std::string_view bytes) {
 }
 
 void KeyDecoder::feed(std::uint8_t byte) {
+  if (mode_ == Mode::String) {
+    continueString(byte);
+    return;
+  }
+  if (mode_ == Mode::Paste) {
+    continuePaste(byte);
+    return;
+  }
   if (skipping_) {
     // The rest of an over-long CSI: its parameters up to the final byte.
     if (byte >= 0x20 && byte <= 0x3F) {
@@ -343,22 +400,58 @@ void KeyDecoder::feed(std::uint8_t byte) {
   }
 }
 
+bool KeyDecoder::midSequence() const {
+  if (mode_ != Mode::Keys || skipping_) {
+    return true;
+  }
+  return held_.size() >= 2 && held_[0] == kEscByte && held_ != "\x1b\x1b";
+}
+
 void KeyDecoder::startByte(std::uint8_t byte) {
   if (byte == kEscByte) {
     held_.push_back(kEscByte);
     return;
   }
   if (byte < 0x80) {
-    if (setup_.eraseBytes.find(static_cast<char>(byte)) != std::string::npos) {
+    // DEL and ^H are Backspace whatever the terminal's erase character is.
+    if (byte == 0x7F || byte == 0x08 ||
+        setup_.eraseBytes.find(static_cast<char>(byte)) != std::string::npos) {
       emit(keys::kBackspace);
-    } else if (byte != 0) {  // Ctrl-Space: the PC has no such key
+    } else if (byte != 0 && !isSignalByte(byte)) {  // Ctrl-Space: the PC has no such key
       emit(static_cast<KeyCode>(byte));
     }
     return;
   }
   if (setup_.singleByte) {
     const std::int16_t ch = (*setup_.singleByte)[byte - 0x80];
-    if (ch > 0) {
+    if (ch >= 0x20) {
+      emit(ch);
+    } else if (c1Introducer(byte)) {
+      startC1(byte);  // the locale reads it as a C1 control
+    }
+    return;
+  }
+  if (utf8ContinuationCount(byte) > 0) {
+    held_.push_back(static_cast<char>(byte));
+  } else if (c1Introducer(byte)) {
+    // No UTF-8 at all: a terminal sending 8-bit controls.
+    startC1(byte);
+  }
+  // Any other byte starts no UTF-8 character and is dropped.
+}
+
+// A character of a paste: text only, so no line end or control byte of it
+// can answer a prompt.
+void KeyDecoder::pasteByte(std::uint8_t byte) {
+  if (byte < 0x80) {
+    if (byte >= 0x20 && byte != 0x7F) {
+      emit(static_cast<KeyCode>(byte));
+    }
+    return;
+  }
+  if (setup_.singleByte) {
+    const std::int16_t ch = (*setup_.singleByte)[byte - 0x80];
+    if (ch >= 0x20) {
       emit(ch);
     }
     return;
@@ -366,14 +459,17 @@ void KeyDecoder::startByte(std::uint8_t byte) {
   if (utf8ContinuationCount(byte) > 0) {
     held_.push_back(static_cast<char>(byte));
   }
-  // Any other byte starts no UTF-8 character and is dropped.
 }
 
 void KeyDecoder::continueCharacter(std::uint8_t byte) {
   if (!isUtf8Continuation(byte)) {
     // The character was cut short: drop it, the byte starts afresh.
     held_.clear();
-    startByte(byte);
+    if (mode_ == Mode::Paste) {
+      pasteByte(byte);
+    } else {
+      startByte(byte);
+    }
     return;
   }
   held_.push_back(static_cast<char>(byte));
@@ -386,9 +482,79 @@ void KeyDecoder::continueCharacter(std::uint8_t byte) {
   if (!cp) {
     return;
   }
-  // A character code page 437 lacks cannot be typed here.
-  if (const auto ch = unicodeToCp437(*cp); ch && *ch != 0) {
+  if (*cp >= 0x80 && *cp <= 0x9F) {
+    // A C1 control as UTF-8: what it opens is read as its 7-bit form.
+    if (mode_ == Mode::Keys && c1Introducer(*cp)) {
+      startC1(*cp);
+    }
+    return;
+  }
+  // A character code page 437 lacks cannot be typed here, nor one whose
+  // byte is a control key there (typed ♪ is no Enter).
+  if (const auto ch = unicodeToCp437(*cp); ch && *ch >= 0x20) {
     emit(*ch);
+  }
+}
+
+void KeyDecoder::startC1(std::uint32_t control) {
+  held_.clear();
+  feed(static_cast<std::uint8_t>(kEscByte));
+  feed(static_cast<std::uint8_t>(*c1Introducer(control)));
+}
+
+void KeyDecoder::continueString(std::uint8_t byte) {
+  ++stringLength_;
+  if (stringEsc_) {
+    endString();
+    // ESC \ ends the string; an ESC and anything else starts afresh.
+    if (byte != '\\') {
+      feed(static_cast<std::uint8_t>(kEscByte));
+      feed(byte);
+    }
+    return;
+  }
+  const bool utf8 = !setup_.singleByte;
+  if (byte == kBel || byte == kCan || byte == kSub || (!utf8 && byte == kStringTerminator) ||
+      (utf8 && stringC2_ && byte == kStringTerminator)) {
+    endString();
+    return;
+  }
+  stringEsc_ = byte == kEscByte;
+  stringC2_ = utf8 && byte == 0xC2;
+  if (stringLength_ >= kMaxString) {
+    endString();
+  }
+}
+
+void KeyDecoder::endString() {
+  mode_ = Mode::Keys;
+  stringLength_ = 0;
+  stringEsc_ = false;
+  stringC2_ = false;
+}
+
+void KeyDecoder::continuePaste(std::uint8_t byte) {
+  if (byte == static_cast<std::uint8_t>(kPasteEnd[pasteEndMatched_])) {
+    if (pasteEndMatched_ == 0) {
+      held_.clear();  // a character cut short by the end
+    }
+    if (++pasteEndMatched_ == kPasteEnd.size()) {
+      mode_ = Mode::Keys;
+      pasteEndMatched_ = 0;
+    }
+    return;
+  }
+  if (pasteEndMatched_ > 0) {
+    // ESC and what followed, not the end: no text of the paste.
+    pasteEndMatched_ = byte == kEscByte ? 1 : 0;
+    if (byte == kEscByte) {
+      return;
+    }
+  }
+  if (!held_.empty()) {
+    continueCharacter(byte);
+  } else {
+    pasteByte(byte);
   }
 }
 
@@ -399,6 +565,12 @@ void KeyDecoder::resolveSequence() {
     return;
   }
   if (terminalKeyContinues(held_)) {
+    return;
+  }
+  if (held_.size() == 2 && opensString(held_[1])) {
+    // Swallowed whole up to its end; no byte of it is a key.
+    held_.clear();
+    mode_ = Mode::String;
     return;
   }
   const Scan scan = scanSequence(held_, !setup_.singleByte);
@@ -421,15 +593,32 @@ void KeyDecoder::takeSequence(std::size_t length, bool complete) {
   // A broken sequence is one key for what came so far; the byte that broke
   // it, and whatever followed a complete one, is read afresh.
   const std::string rest = held_.substr(length);
-  const KeyCode key =
-      complete ? sequenceKey(std::string_view(held_).substr(0, length)) : keys::kOtherExtended;
+  const std::string_view sequence = std::string_view(held_).substr(0, length);
+  const bool pasteStarts = complete && sequence == kPasteStart;
+  const KeyCode key = !complete                              ? keys::kOtherExtended
+                      : pasteStarts || sequence == kPasteEnd ? keys::kNone
+                                                             : sequenceKey(sequence);
   held_.clear();
   emit(key);
+  if (pasteStarts) {
+    mode_ = Mode::Paste;
+  }
   feed(rest);
 }
 
 void KeyDecoder::expire() {
   skipping_ = false;
+  if (mode_ == Mode::String) {
+    endString();  // a string cut off: the next byte is a key again
+    return;
+  }
+  if (mode_ == Mode::Paste) {
+    // A paste whose end never came: what follows is typed again.
+    mode_ = Mode::Keys;
+    pasteEndMatched_ = 0;
+    held_.clear();
+    return;
+  }
   if (held_.empty()) {
     return;
   }
@@ -445,6 +634,12 @@ void KeyDecoder::expire() {
   if (const auto key = terminalKey(held_)) {
     held_.clear();
     emit(*key);
+    return;
+  }
+  if (held_ == "\x1b\x1b") {
+    held_.clear();  // Esc pressed twice
+    emit(keys::kEsc);
+    emit(keys::kEsc);
     return;
   }
   // Held this long only while it might still become a terminal key: the
@@ -463,18 +658,26 @@ std::optional<KeyCode> KeyDecoder::nextKey() {
   if (ready_.empty()) {
     return std::nullopt;
   }
-  const KeyCode key = ready_.front();
+  const Ready next = ready_.front();
   ready_.pop_front();
-  return key;
+  lastPasted_ = next.pasted;
+  return next.key;
 }
 
 void KeyDecoder::reset() {
   held_.clear();
   skipping_ = false;
+  endString();
+  pasteEndMatched_ = 0;
   ready_.clear();
+  lastPasted_ = false;
 }
 
-void KeyDecoder::emit(KeyCode key) { ready_.push_back(key); }
+void KeyDecoder::emit(KeyCode key) {
+  if (key != keys::kNone) {
+    ready_.push_back({key, mode_ == Mode::Paste});
+  }
+}
 
 std::optional<KeyCode> KeyDecoder::terminalKey(std::string_view sequence) const {
   for (const auto& [bytes, key] : setup_.terminalKeys) {
@@ -500,6 +703,9 @@ KeyCode KeyDecoder::sequenceKey(std::string_view sequence) const {
   if (sequence.size() > 2 && sequence[1] == kEscByte) {
     modifiers = kAlt;
     sequence.remove_prefix(1);
+  }
+  if (sequence.size() == 1) {
+    return keys::kEsc;  // the first of ESC ESC
   }
   if (sequence.size() < 3) {
     return keys::kOtherExtended;  // ESC and a character: Alt with no PC meaning here

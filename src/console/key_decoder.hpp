@@ -23,20 +23,26 @@ struct KeyDecoderSetup {
   // character the locale makes of each, or -1 where there is none. Without
   // a table those bytes are UTF-8.
   std::optional<std::array<std::int16_t, 128>> singleByte;
-  // The bytes the terminal's erase key may send (its settings' erase
-  // character, terminfo's backspace key): Backspace, as 8 always is.
-  std::string eraseBytes = "\x7f";
+  // Bytes the terminal's erase key may send besides 127 and 8 (its
+  // settings' erase character, terminfo's backspace key): Backspace too.
+  std::string eraseBytes;
 };
 
 // Turns terminal input, fed a byte at a time, into KeyCodes: one key per
 // escape sequence (CSI, SS3, ESC + a character), a character per decodable
-// byte sequence, nothing for bytes that are no character. A lone ESC stays
-// held until the next byte or until the escape delay passes (expire()).
+// byte sequence, nothing for bytes that are no character. What the terminal
+// sends on its own (OSC, DCS, APC, PM and SOS strings, mouse and focus
+// reports) gives no key at all, nor do Ctrl-C, Ctrl-\ and Ctrl-Z should
+// their bytes arrive. A bracketed paste gives its characters marked as
+// pasted, without line ends or other control bytes. A lone ESC stays held
+// until the next byte or until the escape delay passes (expire()).
 class KeyDecoder {
  public:
   // Longest sequence kept whole; a longer CSI is one key and its remaining
   // parameter bytes are skipped.
   static constexpr std::size_t kMaxSequence = 32;
+  // Longest terminal string swallowed; what follows is read afresh.
+  static constexpr std::size_t kMaxString = 64 * 1024;
 
   explicit KeyDecoder(KeyDecoderSetup setup = {});
 
@@ -44,25 +50,41 @@ class KeyDecoder {
   void feed(std::string_view bytes);
 
   // The escape delay passed with no byte: what is held counts as complete
-  // (a lone ESC is Esc, a cut-off sequence one extended key, a cut-off
-  // character nothing).
+  // (a lone ESC is Esc, ESC ESC two of them, a cut-off sequence one
+  // extended key, a cut-off character nothing, a string or paste ended).
   void expire();
 
   // The next decoded key, if any.
   std::optional<KeyCode> nextKey();
+  // The key nextKey() gave last came from a paste: text, not an answer.
+  bool lastKeyPasted() const { return lastPasted_; }
 
   // Bytes are held for a sequence or character not yet complete; the
   // caller reads on only for the escape delay before calling expire().
-  bool waiting() const { return !held_.empty() || skipping_; }
+  bool waiting() const { return !held_.empty() || skipping_ || mode_ != Mode::Keys; }
+  // More than a lone ESC (or ESC ESC) has come: a sequence, string or
+  // paste under way, which a slow link may have split; worth a longer wait.
+  bool midSequence() const;
 
   // Forgets held bytes and keys not yet taken (type-ahead thrown away).
   void reset();
 
  private:
+  enum class Mode { Keys, String, Paste };
+  struct Ready {
+    KeyCode key;
+    bool pasted;
+  };
+
   void startByte(std::uint8_t byte);
+  void pasteByte(std::uint8_t byte);
   void continueCharacter(std::uint8_t byte);
+  void continueString(std::uint8_t byte);
+  void continuePaste(std::uint8_t byte);
+  void startC1(std::uint32_t control);
   void resolveSequence();
   void takeSequence(std::size_t length, bool complete);
+  void endString();
   void emit(KeyCode key);
   std::optional<KeyCode> terminalKey(std::string_view sequence) const;
   bool terminalKeyContinues(std::string_view sequence) const;
@@ -71,7 +93,13 @@ class KeyDecoder {
   KeyDecoderSetup setup_;
   std::string held_;  // ESC and what followed, or the start of a UTF-8 character
   bool skipping_ = false;
-  std::deque<KeyCode> ready_;
+  Mode mode_ = Mode::Keys;
+  std::size_t stringLength_ = 0;
+  bool stringEsc_ = false;  // ESC inside a string: ST (ESC and a backslash) if a backslash follows
+  bool stringC2_ = false;   // UTF-8's first byte of ST (C2 9C) inside a string
+  std::size_t pasteEndMatched_ = 0;
+  std::deque<Ready> ready_;
+  bool lastPasted_ = false;
 };
 
 }  // namespace trevanox

@@ -19,6 +19,15 @@ class KeySource {
   // Throws away keys typed but not yet read, so that only a key pressed
   // from now on answers what the screen asks.
   virtual void discardTypeAhead() {}
+
+  // Throws away keys typed before now and until the keyboard has been
+  // quiet for a moment, so that a held or doubled key cannot answer a
+  // question it came before.
+  virtual void discardUntilQuiet() { discardTypeAhead(); }
+
+  // The key readKey() gave last came from a paste: text for a field, no
+  // answer to a question.
+  virtual bool lastKeyPasted() const { return false; }
 };
 
 }  // namespace trevanox

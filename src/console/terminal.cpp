@@ -3,6 +3,8 @@
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
 #include <langinfo.h>
+#include <poll.h>
+#include <pthread.h>
 #include <term.h>
 #include <termios.h>
 #include <unistd.h>
@@ -73,11 +75,33 @@ constexpr std::array<short, 8> kCursesColor = {COLOR_BLACK,  COLOR_BLUE, COLOR_G
 
 constexpr int kMaxErrorsInARow = 1000;
 
-// How long a held ESC or part of a sequence waits for its next byte.
-constexpr std::chrono::milliseconds kEscapeDelay{25};
+// How long a lone ESC waits for a next byte before it is Esc: long enough
+// for the rest of a key's sequence over a slow link (ssh).
+constexpr std::chrono::milliseconds kEscapeDelay{100};
+// Once ESC [ or ESC O (or a string or paste) has come, the rest surely
+// follows, so it is waited for longer, as curses' ESCDELAY does.
+constexpr std::chrono::milliseconds kSequenceDelay{500};
+// The keyboard quiet this long before a last question is answered.
+constexpr std::chrono::milliseconds kQuietTime{500};
 
-// What nextInput() gives when the escape delay passed with no byte.
+// What nextInput() gives when the escape delay passed with no byte, and
+// when the program was continued after a stop.
 constexpr int kSilence = -1;
+constexpr int kResumed = -2;
+
+// Modes asked of the terminal, each saved first (XTSAVE) and put back at
+// the end (XTRESTORE, after resetting it for terminals without that):
+// Alt sends ESC and the key rather than setting the 8th bit, and a paste
+// comes bracketed, so that it is text and not keys.
+constexpr std::string_view kModesOn = "\x1b[?1036s\x1b[?1036h\x1b[?2004s\x1b[?2004h";
+constexpr std::string_view kModesOff = "\x1b[?2004l\x1b[?2004r\x1b[?1036l\x1b[?1036r";
+
+// The application keypad's strings (ESC O and a letter): the keypad's
+// digits and signs, whatever a terminal description names them.
+bool isKeypadString(std::string_view value) {
+  return value.size() == 3 && value[0] == '\x1b' && value[1] == 'O' &&
+         std::string_view("jklmnopqrstuvwxyMX").find(value[2]) != std::string_view::npos;
+}
 
 // The terminal's own key strings, with the keys they are here. Shifted
 // forms are the plain keys, as on the PC.
@@ -91,11 +115,10 @@ KeyDecoderSetup terminalKeySetup() {
       {"kcuf1", keys::kRight}, {"khome", keys::kHome}, {"kend", keys::kEnd},
       {"kich1", keys::kIns},   {"kdch1", keys::kDel},  {"kpp", keys::kPgUp},
       {"knp", keys::kPgDn},    {"kent", keys::kEnter}, {"kcbt", keys::kShiftTab},
-      {"kb2", keys::kCentre},  {"ka1", keys::kHome},   {"ka3", keys::kPgUp},
-      {"kc1", keys::kEnd},     {"kc3", keys::kPgDn},   {"kHOM", keys::kHome},
-      {"kEND", keys::kEnd},    {"kLFT", keys::kLeft},  {"kRIT", keys::kRight},
-      {"kIC", keys::kIns},     {"kDC", keys::kDel},    {"kPRV", keys::kPgUp},
-      {"kNXT", keys::kPgDn},   {"kf11", keys::kF11},   {"kf12", keys::kF12},
+      {"kHOM", keys::kHome},   {"kEND", keys::kEnd},   {"kLFT", keys::kLeft},
+      {"kRIT", keys::kRight},  {"kIC", keys::kIns},    {"kDC", keys::kDel},
+      {"kPRV", keys::kPgUp},   {"kNXT", keys::kPgDn},  {"kf11", keys::kF11},
+      {"kf12", keys::kF12},
   };
   KeyDecoderSetup setup;
   for (int n = 1; n <= 10; ++n) {
@@ -105,20 +128,16 @@ KeyDecoderSetup terminalKeySetup() {
     }
   }
   for (const Named& named : kNamed) {
-    if (std::string value = capability(named.name); !value.empty()) {
+    if (std::string value = capability(named.name); !value.empty() && !isKeypadString(value)) {
       setup.terminalKeys.emplace_back(std::move(value), named.key);
     }
   }
-  setup.eraseBytes.clear();
   const char eraseChar = erasechar();
   if (eraseChar > 0) {
     setup.eraseBytes.push_back(eraseChar);
   }
   if (const std::string backspace = capability("kbs"); backspace.size() == 1) {
     setup.eraseBytes += backspace;
-  }
-  if (setup.eraseBytes.empty()) {
-    setup.eraseBytes = "\x7f";
   }
   // In an 8-bit locale each byte is the character the locale says it is.
   const std::string_view codeset = nl_langinfo(CODESET);
@@ -159,7 +178,6 @@ struct Terminal::State {
   int shownColumns = 0;
 
   KeyDecoder decoder;
-  std::string keypadOff;
   bool noticeShown = false;  // the terminal is too small: the size notice stands in for the screens
 
   // Normally the Terminal's destructor has ended curses already; this is
@@ -262,18 +280,25 @@ Terminal::Terminal() : state_(std::make_unique<State>()) {
   if (capability("cup").empty()) {
     throw TerminalUnavailable("the terminal type " + termShown + " cannot place the cursor");
   }
-  raw();  // Ctrl-C is a key, not a signal
+  // Ctrl-C, Ctrl-\ and Ctrl-Z stay signals, taken by the terminal even
+  // while a read blocks.
+  cbreak();
   noecho();
   nonl();  // Enter arrives as 13
   // Keys are decoded here, not by curses: curses splits a sequence it does
-  // not know into Esc and characters. The keypad is still put in the mode
-  // terminfo's key strings are written for.
+  // not know into Esc and characters. The keypad stays in the mode it is
+  // in, so its digits are digits; nor is 8-bit meta asked for (meta()),
+  // which would make Alt keys characters.
   keypad(stdscr, FALSE);
-  meta(stdscr, TRUE);
   intrflush(stdscr, FALSE);
-  state_->keypadOff = capability("rmkx");
-  const std::string keypadOn = capability("smkx");
-  writeFully(STDOUT_FILENO, keypadOn.data(), keypadOn.size());
+  termios programSettings{};
+  if (::tcgetattr(STDIN_FILENO, &programSettings) == 0) {
+    // Ctrl-S would freeze the screen with no sign of why.
+    programSettings.c_iflag &= ~static_cast<tcflag_t>(IXON);
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &programSettings);
+    def_prog_mode();
+  }
+  writeFully(STDOUT_FILENO, kModesOn.data(), kModesOn.size());
   state_->decoder = KeyDecoder(terminalKeySetup());
   if (has_colors()) {
     start_color();
@@ -292,16 +317,24 @@ Terminal::Terminal() : state_(std::make_unique<State>()) {
 
   // What a fatal signal writes: the same as the destructor gets done
   // through curses.
+  // What a resume after Ctrl-Z writes: the screen and the modes again.
   registerTerminalRestore(
       STDIN_FILENO, STDOUT_FILENO, saved,
-      capability("cnorm") + capability("sgr0") + capability("rmcup") + capability("rmkx"),
-      state_->setShapeTerminal);
+      capability("cnorm") + capability("sgr0") + capability("rmcup") + std::string(kModesOff),
+      state_->setShapeTerminal, capability("smcup") + std::string(kModesOn), &programSettings);
 }
 
 Terminal::~Terminal() {
+  // A resume in the middle would take the terminal again once it is back.
+  sigset_t stopAndGo;
+  sigset_t previous;
+  sigemptyset(&stopAndGo);
+  sigaddset(&stopAndGo, SIGTSTP);
+  sigaddset(&stopAndGo, SIGCONT);
+  pthread_sigmask(SIG_BLOCK, &stopAndGo, &previous);
   State& s = *state_;
   s.sendShape(CursorShape::Terminal);
-  writeFully(STDOUT_FILENO, s.keypadOff.data(), s.keypadOff.size());
+  writeFully(STDOUT_FILENO, kModesOff.data(), kModesOff.size());
   curs_set(1);
   attrset(A_NORMAL);
   endwin();
@@ -310,11 +343,13 @@ Terminal::~Terminal() {
   // Registered until the terminal is back, so a signal in between still
   // restores it.
   clearTerminalRestore();
+  takeResumed();
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
 int Terminal::rows() const { return LINES; }
 
-void Terminal::refresh() { show(false); }
+void Terminal::refresh() { show(takeResumed()); }
 
 void Terminal::show(bool full) {
   State& s = *state_;
@@ -345,6 +380,13 @@ void Terminal::show(bool full) {
     full = true;
   }
   if (full) {
+    // The terminal may have been the shell's meanwhile (Ctrl-Z): its cursor
+    // shown and its shape the user's.
+    curs_set(1);
+    s.shownShape = CursorShape::Terminal;
+    if (!cursor.visible) {
+      curs_set(0);
+    }
     werase(stdscr);
     s.shown.assign(cellCount, Cell{});
     s.shownRows = visibleRows;
@@ -402,11 +444,12 @@ void Terminal::State::showNotice() {
 }
 
 // One byte of input or KEY_RESIZE; kSilence when the decoder holds bytes
-// and the escape delay passes without another.
+// and the escape delay passes without another; kResumed after a stop.
 int Terminal::State::nextInput() {
   using Clock = std::chrono::steady_clock;
   const bool held = decoder.waiting();
-  const Clock::time_point deadline = Clock::now() + kEscapeDelay;
+  const Clock::time_point deadline =
+      Clock::now() + (decoder.midSequence() ? kSequenceDelay : kEscapeDelay);
   int errorsInARow = 0;
   for (;;) {
     int wait = -1;
@@ -422,6 +465,9 @@ int Terminal::State::nextInput() {
     const int ch = wgetch(stdscr);
     if (ch != ERR) {
       return ch;
+    }
+    if (takeResumed()) {
+      return kResumed;
     }
     // EINTR: a signal that ends nothing. Anything else while bytes are
     // held is the delay passing (input that ended shows at the next read);
@@ -441,6 +487,31 @@ void Terminal::discardTypeAhead() {
   state_->decoder.reset();
 }
 
+void Terminal::discardUntilQuiet() {
+  show(takeResumed());
+  discardTypeAhead();
+  for (;;) {
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    const int ready = ::poll(&input, 1, static_cast<int>(kQuietTime.count()));
+    if (ready == 0) {
+      return;  // quiet long enough
+    }
+    if (ready < 0) {
+      if (errno != EINTR) {
+        return;
+      }
+      if (takeResumed()) {
+        show(true);
+      }
+      continue;
+    }
+    char bytes[256];
+    if ((input.revents & POLLIN) == 0 || ::read(STDIN_FILENO, bytes, sizeof bytes) <= 0) {
+      return;  // the terminal is gone: the next read says so
+    }
+  }
+}
+
 KeyCode Terminal::readKey() {
   show(false);
   State& s = *state_;
@@ -450,10 +521,11 @@ KeyCode Terminal::readKey() {
       if (s.noticeShown) {
         continue;
       }
+      lastPasted_ = s.decoder.lastKeyPasted();
       return *key;
     }
     const int input = s.nextInput();
-    if (input == KEY_RESIZE) {
+    if (input == KEY_RESIZE || input == kResumed) {
       show(true);
     } else if (input == kSilence) {
       s.decoder.expire();

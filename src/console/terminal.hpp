@@ -22,9 +22,10 @@ class TerminalLost : public std::runtime_error {
 };
 
 // The only code that talks to ncursesw. Construction takes over the
-// terminal (raw keys, no echo, colours); destruction gives it back as the
-// shell had it. A fatal or crash signal gives it back as well before the
-// program ends (see fatal_signals.hpp).
+// terminal (keys one at a time with Ctrl-C, Ctrl-\ and Ctrl-Z left as
+// signals, no echo, colours, bracketed paste, Alt as ESC and the key);
+// destruction gives it back as the shell had it, its modes put back. A fatal or crash signal gives
+// it back as well before the program ends (see fatal_signals.hpp).
 class Terminal : public KeySource {
  public:
   Terminal();  // throws TerminalUnavailable
@@ -44,12 +45,15 @@ class Terminal : public KeySource {
   KeyCode readKey() override;
   void refresh() override;
   void discardTypeAhead() override;
+  void discardUntilQuiet() override;
+  bool lastKeyPasted() const override { return lastPasted_; }
 
  private:
   struct State;
 
   void show(bool full);
   const TextScreen* screen_ = nullptr;
+  bool lastPasted_ = false;
   std::unique_ptr<State> state_;  // the curses screen and what was last shown
 };
 

@@ -9,6 +9,9 @@
 namespace trevanox {
 
 std::string PathCompleter::continuation(std::string_view prefix) {
+  if (prefix == "~" && !home_.empty()) {
+    return "/";  // the home directory, as bash completes it
+  }
   const std::size_t slash = prefix.rfind('/');
   const std::string_view directory =
       slash == std::string_view::npos ? std::string_view() : prefix.substr(0, slash + 1);

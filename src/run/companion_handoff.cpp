@@ -10,9 +10,10 @@ bool CompanionHandoff::offerCompanionStart() {
   screen_.printAt("Finished...want to start NAMCODE (Y/n)?", layout::kCompletionRow,
                   layout::kCompletionColumn);
   // Only a key pressed once the question can be read answers it: a held
-  // Enter or keys typed during the conversion must not start NAMCODE.
+  // or doubled Enter or keys typed during the conversion must not start
+  // NAMCODE.
   keys_.refresh();
-  keys_.discardTypeAhead();
+  keys_.discardUntilQuiet();
   const KeyCode key = waitKey_();
   if (key == 'N' || key == 'n') {
     return false;

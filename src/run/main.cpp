@@ -47,6 +47,9 @@ trevanox::RunOutcome runScreens() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything (curses included) changes a disposition: NAMCODE is
+  // given the signal state the shell gave us.
+  trevanox::rememberInheritedSignals();
   std::setlocale(LC_ALL, "");
   // A list whose reader went away, or a file size limit, fails the write
   // with its reason, shown as any other failure, instead of killing us.

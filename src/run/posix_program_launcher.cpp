@@ -2,9 +2,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 
+#include "console/fatal_signals.hpp"
 #include "run/companion_start.hpp"
 
 namespace trevanox {
@@ -17,14 +17,11 @@ void PosixProgramLauncher::discardTypeAhead() {
 }
 
 void PosixProgramLauncher::resetSignals() {
-  // The signals this program ignores (a write to a closed pipe, a file
-  // over the size limit); caught ones are reset by exec itself.
-  for (int signalNumber : {SIGPIPE, SIGXFSZ}) {
-    std::signal(signalNumber, SIG_DFL);
-  }
-  sigset_t none;
-  sigemptyset(&none);
-  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  // NAMCODE starts with the signal state this program was started with:
+  // what the shell ignored stays ignored, the mask is the inherited one,
+  // and only what this program changed is put back (caught signals are
+  // reset by exec itself).
+  restoreInheritedSignals();
 }
 
 int PosixProgramLauncher::exec(const char* file, char* const argv[], char* const envp[]) {

@@ -28,7 +28,10 @@ RunDriver::RunDriver(TextScreen& screen, KeySource& keys, FileApi& files)
 
 KeyCode RunDriver::waitKey() {
   run_.escFlag = false;
-  run_.lastKey = keys_.readKey();
+  // A paste is text for a field; it answers no question.
+  do {
+    run_.lastKey = keys_.readKey();
+  } while (keys_.lastKeyPasted());
   run_.escFlag = run_.lastKey == keys::kEsc;
   return run_.lastKey;
 }
@@ -226,10 +229,10 @@ void RunDriver::showEnd(std::string_view before, std::string_view name, std::str
   if (withSummary) {
     showSummary(layout::kEndSummaryRow, layout::kTextColumn);
   }
-  // A held Enter or keys typed during the conversion must not take the
-  // message away before it can be read.
+  // A held Enter, a second press or keys typed during the conversion must
+  // not take the message away before it can be read.
   keys_.refresh();
-  keys_.discardTypeAhead();
+  keys_.discardUntilQuiet();
   waitKey();
 }
 

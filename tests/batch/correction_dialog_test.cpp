@@ -41,6 +41,35 @@ struct DialogSetUp {
 
 class CorrectionDialogTest : public ::testing::Test, protected DialogSetUp {};
 
+// Keys typed while the report was read were typed blind: the stop that
+// follows throws them away. Keys typed at a stop carry over to a stop that
+// comes at once after it.
+TEST(CorrectionDialogTypeAhead, OnlyKeysTypedWhileReadingAreThrownAway) {
+  testing::TempDir dir;
+  TextScreen screen;
+  ScriptedKeys keys;
+  CorrectionDialog::Clock::time_point now{};
+  CorrectionDialog dialog(screen, keys, [&now] { return now; });
+  ListState list;
+  list.outputName = dir.file("LIST");
+  list.editMode = true;
+  RunError error;
+  AppendWriter writer{error};
+  NameBatch batch{list, writer};
+  for (const char* name : {"A B", "C D", "E F"}) {
+    batch.addName(name);
+  }
+  keys.press(keys::kEnter).press(keys::kEnter).press(keys::kEnter);
+  dialog.correctName(batch, 1);
+  EXPECT_EQ(keys.discardCount(), 1) << "the first stop after reading";
+  now += std::chrono::milliseconds(5);
+  dialog.correctName(batch, 2);
+  EXPECT_EQ(keys.discardCount(), 1) << "a stop at once after another";
+  now += CorrectionDialog::kReadingSeen + std::chrono::milliseconds(1);
+  dialog.correctName(batch, 3);
+  EXPECT_EQ(keys.discardCount(), 2) << "a stop after reading that was seen";
+}
+
 TEST_F(CorrectionDialogTest, ShowsTheInstructionsAndTheNameWithTwoExtraCells) {
   keys.press(keys::kEnter);
   keys.beforeKey = [this](std::size_t) {

@@ -1,9 +1,11 @@
 #include "console/fatal_signals.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -29,19 +31,103 @@ int inChild(Body body) {
   return status;
 }
 
-TEST(FatalSignalsTest, ASignalRemovesTheUnfinishedFileAndEndsWith128PlusItsNumber) {
-  for (const int signalNumber : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+// Every signal whose default ends the program, not only the usual four:
+// the file goes, and the program ends by that very signal, so that a shell
+// loop around it stops.
+TEST(FatalSignalsTest, EverySignalThatEndsTheProgramRemovesTheFileAndEndsByItself) {
+  const int signals[] = {SIGTERM, SIGHUP,    SIGINT,    SIGQUIT,  SIGUSR1, SIGUSR2,
+                         SIGALRM, SIGVTALRM, SIGPROF,   SIGXCPU,  SIGSYS,  SIGTRAP,
+                         SIGIO,   SIGPWR,    SIGSTKFLT, SIGRTMIN, SIGRTMAX};
+  for (const int signalNumber : signals) {
     SCOPED_TRACE(signalNumber);
     testing::TempDir dir;
     const std::string file = dir.write("NAMCODE.NMF.trevanox-abcdef.tmp", "A\r\n");
     const int status = inChild([&] {
+      struct rlimit noCore {};
+      ::setrlimit(RLIMIT_CORE, &noCore);
+      rememberInheritedSignals();
       registerUnfinishedFile(file);
       ::raise(signalNumber);
+      ::_exit(3);  // the signal did not end the child
     });
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 128 + signalNumber);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), signalNumber);
     EXPECT_FALSE(std::filesystem::exists(file));
   }
+}
+
+// What a signal leaves the terminal with: the reset strings written and
+// the shell's settings put back, on a pseudo-terminal.
+TEST(FatalSignalsTest, ASignalGivesTheTerminalBackBeforeTheProgramEnds) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(slave, 0);
+  termios shell{};
+  ASSERT_EQ(::tcgetattr(slave, &shell), 0);
+  const int status = inChild([&] {
+    rememberInheritedSignals();
+    termios program = shell;
+    program.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    ::tcsetattr(slave, TCSANOW, &program);
+    registerTerminalRestore(slave, slave, shell, "<reset>", "<shape>", "<setup>", &program);
+    ::raise(SIGINT);
+    ::_exit(3);
+  });
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGINT);
+  termios after{};
+  ASSERT_EQ(::tcgetattr(slave, &after), 0);
+  EXPECT_EQ(after.c_lflag, shell.c_lflag);
+  char written[64] = {};
+  const ssize_t n = ::read(master, written, sizeof written - 1);
+  EXPECT_EQ(std::string(written, n > 0 ? static_cast<std::size_t>(n) : 0), "<reset>");
+  ::close(slave);
+  ::close(master);
+}
+
+// Ctrl-Z: the terminal back while stopped, taken again and a redraw asked
+// for once continued.
+TEST(FatalSignalsTest, AStopGivesTheTerminalBackAndAContinueTakesItAgain) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(slave, 0);
+  termios shell{};
+  ASSERT_EQ(::tcgetattr(slave, &shell), 0);
+  termios program = shell;
+  program.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    rememberInheritedSignals();
+    ::tcsetattr(slave, TCSANOW, &program);
+    registerTerminalRestore(slave, slave, shell, "<reset>", "", "<setup>", &program);
+    ::raise(SIGTSTP);
+    // Continued: a redraw is asked for once.
+    ::_exit(takeResumed() && !takeResumed() ? 0 : 4);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, WUNTRACED), pid);
+  ASSERT_TRUE(WIFSTOPPED(status));
+  termios whileStopped{};
+  ASSERT_EQ(::tcgetattr(slave, &whileStopped), 0);
+  EXPECT_EQ(whileStopped.c_lflag, shell.c_lflag);
+  ::kill(pid, SIGCONT);
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  termios resumed{};
+  ASSERT_EQ(::tcgetattr(slave, &resumed), 0);
+  EXPECT_EQ(resumed.c_lflag, program.c_lflag);
+  char written[64] = {};
+  const ssize_t n = ::read(master, written, sizeof written - 1);
+  EXPECT_EQ(std::string(written, n > 0 ? static_cast<std::size_t>(n) : 0), "<reset><setup>");
+  ::close(slave);
+  ::close(master);
 }
 
 // A crash, real or sent from outside, cleans up the same way and then ends
@@ -66,6 +152,7 @@ TEST(FatalSignalsTest, ACrashRemovesTheUnfinishedFileAndEndsByItsOwnSignal) {
     const int status = inChild([&] {
       struct rlimit noCore {};
       ::setrlimit(RLIMIT_CORE, &noCore);
+      rememberInheritedSignals();
       registerUnfinishedFile(file);
       c.crash(c.signal);
       ::_exit(3);  // the crash did not end the child
@@ -81,30 +168,53 @@ TEST(FatalSignalsTest, AClearedFileStaysAndAnIgnoredSignalStaysIgnored) {
   const std::string file = dir.write("list.nmf", "A\r\n");
   const int status = inChild([&] {
     ::signal(SIGHUP, SIG_IGN);  // as nohup starts us
+    rememberInheritedSignals();
     registerUnfinishedFile(file);
     clearUnfinishedFile();
     ::raise(SIGHUP);  // ignored: the child goes on
     ::raise(SIGTERM);
+    ::_exit(3);
   });
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
   EXPECT_TRUE(std::filesystem::exists(file));
 }
 
-TEST(FatalSignalsTest, WriteSignalsAreIgnoredUntilTheInheritedOnesArePutBack) {
+// What the next program is given: the dispositions and the mask the
+// program was started with, whatever it changed meanwhile.
+TEST(FatalSignalsTest, TheInheritedStateIsPutBackWhole) {
   const int status = inChild([] {
+    restoreInheritedSignals();   // what earlier tests in this process set up
+    ::signal(SIGUSR1, SIG_IGN);  // as a shell's trap '' USR1 starts us
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGUSR2);
+    ::sigprocmask(SIG_BLOCK, &blocked, nullptr);
+    rememberInheritedSignals();
     ignoreWriteSignals();
     ::raise(SIGPIPE);
     ::raise(SIGXFSZ);  // both ignored: the child goes on
     installFatalSignalHandlers();
-    restoreInheritedSignals();
-    struct sigaction pipe {};
-    struct sigaction term {};
-    ::sigaction(SIGPIPE, nullptr, &pipe);
-    ::sigaction(SIGTERM, nullptr, &term);
-    if (pipe.sa_handler != SIG_DFL || term.sa_handler != SIG_DFL) {
-      ::_exit(3);
+    {
+      const FatalSignalsHeld held;  // blocks, then unblocks, what ends us
     }
+    sigset_t more;
+    sigemptyset(&more);
+    sigaddset(&more, SIGTERM);
+    ::sigprocmask(SIG_BLOCK, &more, nullptr);
+    restoreInheritedSignals();
+    const auto handler = [](int n) {
+      struct sigaction now {};
+      ::sigaction(n, nullptr, &now);
+      return now.sa_handler;
+    };
+    sigset_t mask;
+    ::sigprocmask(SIG_SETMASK, nullptr, &mask);
+    const bool ok = handler(SIGPIPE) == SIG_DFL && handler(SIGTERM) == SIG_DFL &&
+                    handler(SIGINT) == SIG_DFL && handler(SIGTSTP) == SIG_DFL &&
+                    handler(SIGUSR1) == SIG_IGN && sigismember(&mask, SIGUSR2) == 1 &&
+                    sigismember(&mask, SIGTERM) == 0;
+    ::_exit(ok ? 0 : 3);
   });
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);

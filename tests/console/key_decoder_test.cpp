@@ -113,8 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     UnknownSequences, CommonForms,
-    ::testing::Values(DecodeCase{"\x1b[25;5~", {kUnknown}},
-                      DecodeCase{"\x1b[200~x", {kUnknown, 'x'}},
+    ::testing::Values(DecodeCase{"\x1b[25;5~", {kUnknown}}, DecodeCase{"\x1b[200~x", {'x'}},
                       DecodeCase{"\x1b[?1;2c\x1b[12;40R", {kUnknown, kUnknown}},
                       DecodeCase{"\x1b[1 q\x1b[>0;1u", {kUnknown, kUnknown}},
                       DecodeCase{"\x1bOz\x1b[1;5X", {kUnknown, kUnknown}},
@@ -135,8 +134,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(Escape, CommonForms,
                          ::testing::Values(DecodeCase{"\x1b", {keys::kEsc}},
-                                           DecodeCase{"\x1b\x1b", {kUnknown}},
-                                           DecodeCase{"\x1b\x1b\x1b", {kUnknown, keys::kEsc}},
+                                           // Esc pressed twice, or three times.
+                                           DecodeCase{"\x1b\x1b", {keys::kEsc, keys::kEsc}},
+                                           DecodeCase{"\x1b\x1b\x1b",
+                                                      {keys::kEsc, keys::kEsc, keys::kEsc}},
+                                           DecodeCase{"\x1b\x1bn", {keys::kEsc, kUnknown}},
                                            DecodeCase{"a\x1b", {'a', keys::kEsc}}));
 
 // The keypad in application mode types its characters.
@@ -148,7 +150,10 @@ INSTANTIATE_TEST_SUITE_P(Keypad, CommonForms,
 INSTANTIATE_TEST_SUITE_P(
     Characters, CommonForms,
     ::testing::Values(DecodeCase{"ab1 ~", {'a', 'b', '1', ' ', '~'}},
-                      DecodeCase{"\r\t\x03\b", {keys::kEnter, keys::kTab, keys::kCtrlC, 8}},
+                      // Ctrl-C, Ctrl-\ and Ctrl-Z are signals: their bytes are no keys.
+                      DecodeCase{"\r\t\x03\x1c\x1a\b", {keys::kEnter, keys::kTab, 8}},
+                      // DEL and ^H are Backspace whatever the erase character.
+                      DecodeCase{"\x7f\b", {keys::kBackspace, keys::kBackspace}},
                       // The erase key is Backspace; Ctrl-Space is no key.
                       DecodeCase{"\x7f"s + '\0' + "x", {keys::kBackspace, 'x'}},
                       // UTF-8 as code page 437: é, ü, ░, ß.
@@ -164,7 +169,102 @@ INSTANTIATE_TEST_SUITE_P(
                                  {'a'}},
                       DecodeCase{"\xc3\x1b[A", {keys::kUp}},
                       DecodeCase{"\xc0\xaf\xed\xa0\x80\xf4\x90\x80\x80x", {'x'}},
-                      DecodeCase{"\xe2\x96", {}}));
+                      DecodeCase{"\xe2\x96", {}},
+                      // A character whose code page 437 byte is a control key: ♪ is no Enter.
+                      DecodeCase{"\xe2\x99\xaax", {'x'}}));
+
+// What the terminal sends on its own (replies to another program's query,
+// mouse and focus reports left on) gives no key: the key after it is the
+// next one.
+INSTANTIATE_TEST_SUITE_P(
+    TerminalReports, CommonForms,
+    ::testing::Values(
+        // An OSC 11 colour reply, ended by ST, then by BEL; its digits type nothing.
+        DecodeCase{"\x1b]11;rgb:ffff/0000/0000\x1b\\1", {'1'}},
+        DecodeCase{"\x1b]0;title\x07y", {'y'}}, DecodeCase{"\x1bP1$r0m\x1b\\n", {'n'}},  // DCS
+        DecodeCase{"\x1b_Gi=1;OK\x1b\\\r", {keys::kEnter}},                              // APC
+        DecodeCase{"\x1b^pm\x1b\\a\x1bXsos\x1b\\b", {'a', 'b'}},                         // PM, SOS
+        // An ESC that is no ST ends the string and starts a key of its own.
+        DecodeCase{"\x1b]junk\x1b[A", {keys::kUp}},
+        // 8-bit controls, raw and as UTF-8: CSI, SS3, OSC with ST.
+        DecodeCase{"\x9b"
+                   "A\xc2\x9b"
+                   "B",
+                   {keys::kUp, keys::kDown}},
+        DecodeCase{"\xc2\x8fP", {keys::kF1}},
+        DecodeCase{"\xc2\x9d"
+                   "0;t\xc2\x9cq",
+                   {'q'}},
+        // X10, SGR and urxvt mouse reports, focus in and out.
+        DecodeCase{"\x1b[M *%x", {'x'}}, DecodeCase{"\x1b[<0;12;5M\x1b[<0;12;5my", {'y'}},
+        DecodeCase{"\x1b[32;12;5Mz", {'z'}}, DecodeCase{"\x1b[I\x1b[O1", {'1'}}));
+
+TEST(KeyDecoderTest, AnUnendedStringEndsAtItsCapOrTheDelay) {
+  KeyDecoder decoder;
+  decoder.feed("\x1b]52;c;" + std::string(KeyDecoder::kMaxString + 10, 'A'));
+  std::size_t typed = 0;
+  while (const auto key = decoder.nextKey()) {
+    EXPECT_EQ(*key, 'A');
+    ++typed;
+  }
+  EXPECT_EQ(typed, 15u);  // what came after the cap ("52;c;" counts to it)
+  decoder.feed("\x1b]11;rgb:ff");
+  EXPECT_TRUE(decoder.midSequence());
+  decoder.expire();
+  EXPECT_FALSE(decoder.waiting());
+  decoder.feed("y");
+  EXPECT_EQ(decoder.nextKey(), 'y');
+}
+
+TEST(KeyDecoderTest, APasteIsTextMarkedAsPasted) {
+  KeyDecoder decoder;
+  decoder.feed("a\x1b[200~y\r\nab\tc\x03\x1bx\xc3\xa9\x7f\x1b[201~\r");
+  std::vector<std::pair<KeyCode, bool>> got;
+  while (const auto key = decoder.nextKey()) {
+    got.emplace_back(*key, decoder.lastKeyPasted());
+  }
+  // No line end, tab, ESC or other control byte of the paste is a key.
+  const std::vector<std::pair<KeyCode, bool>> expected = {
+      {'a', false}, {'y', true}, {'a', true},  {'b', true},
+      {'c', true},  {'x', true}, {0x82, true}, {keys::kEnter, false}};
+  EXPECT_EQ(got, expected);
+  // A paste whose end never comes ends with the delay.
+  decoder.feed("\x1b[200~q");
+  EXPECT_EQ(decoder.nextKey(), 'q');
+  EXPECT_TRUE(decoder.lastKeyPasted());
+  EXPECT_TRUE(decoder.waiting());
+  decoder.expire();
+  decoder.feed("\r");
+  EXPECT_EQ(decoder.nextKey(), keys::kEnter);
+  EXPECT_FALSE(decoder.lastKeyPasted());
+}
+
+// A slow link splits sequences: the byte after a lone ESC is waited for
+// briefly, the rest of a begun sequence longer.
+TEST(KeyDecoderTest, ABegunSequenceAsksForTheLongerWait) {
+  KeyDecoder decoder;
+  decoder.feed("\x1b");
+  EXPECT_TRUE(decoder.waiting());
+  EXPECT_FALSE(decoder.midSequence());
+  decoder.feed("\x1b");
+  EXPECT_FALSE(decoder.midSequence()) << "ESC ESC is Esc pressed twice";
+  decoder.expire();
+  EXPECT_EQ(decoder.nextKey(), keys::kEsc);
+  EXPECT_EQ(decoder.nextKey(), keys::kEsc);
+  for (const char* begun : {"\x1b[", "\x1bO", "\x1b[1;", "\x1b]0"}) {
+    decoder.feed(begun);
+    EXPECT_TRUE(decoder.midSequence()) << begun + 1;
+    decoder.expire();
+    while (decoder.nextKey()) {
+    }
+  }
+  // ESC, a pause, then [ D: once the delay has passed the rest is typed,
+  // but within it the sequence is whole.
+  decoder.feed("\x1b");
+  decoder.feed("[");
+  decoder.feed("D");
+  EXPECT_EQ(decoder.nextKey(), keys::kLeft);
+}
 
 TEST(KeyDecoderTest, ASequenceSplitAcrossReadsIsOneKey) {
   KeyDecoder decoder;
@@ -246,8 +346,8 @@ TEST(KeyDecoderTest, EightBitLocaleTakesEachByteAsItsCharacter) {
 TEST(KeyDecoderTest, EraseKeyOfTheTerminalIsBackspace) {
   KeyDecoderSetup setup;
   setup.eraseBytes = "\b";
-  // With ^H as the only erase, DEL is the character 127.
-  EXPECT_EQ(decode("\b\x7f", setup), (std::vector<KeyCode>{keys::kBackspace, 127}));
+  // DEL stays Backspace with ^H as the terminal's erase character.
+  EXPECT_EQ(decode("\b\x7f", setup), (std::vector<KeyCode>{keys::kBackspace, keys::kBackspace}));
   setup.eraseBytes = "\b\x1d";
   EXPECT_EQ(decode("\x1d", setup), (std::vector<KeyCode>{keys::kBackspace}));
 }

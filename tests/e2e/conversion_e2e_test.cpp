@@ -23,7 +23,7 @@ TEST_P(ConversionTest, ListHoldsExactlyTheExtractedNames) {
   writeFile("report.txt", c.report);
   auto session = start(givenBackCheck(shellQuote(TREVANOX_BINARY)));
   ASSERT_NO_FATAL_FAILURE(answerDialogue(*session, {"report.txt", "", c.formatKey, "n"}));
-  ASSERT_TRUE(session->waitForTextAt("Finished...want to start NAMCODE (Y/n)?", 11, 15));
+  ASSERT_TRUE(session->waitForQuietPrompt("Finished...want to start NAMCODE (Y/n)?", 11, 15));
   session->sendKeys("n");
   ASSERT_TRUE(session->waitForText("TTY-SAME"));
   EXPECT_TRUE(session->waitForText("rc=0"));

@@ -274,7 +274,7 @@ TEST_P(ConversionScreenTest, NamesTheReportTheFormatAndTheList) {
   ::close(writer);  // the report ends, empty: the run says so and waits
   writer = -1;
   ASSERT_TRUE(session->waitForTextAt("No names found in Names", 11, 10));
-  ASSERT_TRUE(session->waitForTextAt("Press any key to end.", 13, 10));
+  ASSERT_TRUE(session->waitForQuietPrompt("Press any key to end.", 13, 10));
   session->sendKeys("x");
   EXPECT_EQ(session->waitForExit(), 1);
 }

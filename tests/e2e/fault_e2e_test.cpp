@@ -181,7 +181,7 @@ TEST_P(FailureShownTest, MessageStaysUntilAKeyThenStatusOne) {
   session->sendKeys("n");
 
   ASSERT_TRUE(session->waitForTextAt(c.message, 11, 10));
-  ASSERT_TRUE(session->waitForTextAt("Press any key to end.", 13, 10));
+  ASSERT_TRUE(session->waitForQuietPrompt("Press any key to end.", 13, 10));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_EQ(session->exitStatus(), std::nullopt) << "the program ended without waiting";
   session->sendKeys("x");

@@ -37,7 +37,7 @@ class FileNamesTest : public E2eTest {
   // Family Roots, no correction, no NAMCODE; then the exit status.
   static void finishRun(TmuxSession& session, const std::string& listName) {
     ASSERT_NO_FATAL_FAILURE(answerFromListQuestion(session, {"", listName, "1", "n"}));
-    ASSERT_TRUE(session.waitForTextAt("Finished...want to start NAMCODE (Y/n)?", 11, 15));
+    ASSERT_TRUE(session.waitForQuietPrompt("Finished...want to start NAMCODE (Y/n)?", 11, 15));
     session.sendKeys("n");
     ASSERT_TRUE(session.waitForText("TTY-SAME"));
     EXPECT_TRUE(session.waitForText("rc=0"));
@@ -62,7 +62,7 @@ TEST_F(FileNamesTest, AccentedNamesOpenAndCreateTheUtf8Files) {
       session->waitForTextAt("converting caf\xc3\xa9.txt data from Family Roots format to", 7, 10));
   ASSERT_TRUE(
       session->waitForTextAt("NAMCODE readable list as liste_\xc3\xa9_\xc3\xbc.nmf", 9, 10));
-  ASSERT_TRUE(session->waitForTextAt("Finished...want to start NAMCODE (Y/n)?", 11, 15));
+  ASSERT_TRUE(session->waitForQuietPrompt("Finished...want to start NAMCODE (Y/n)?", 11, 15));
   session->sendKeys("n");
   ASSERT_TRUE(session->waitForText("TTY-SAME"));
   EXPECT_TRUE(session->waitForText("rc=0"));
@@ -228,7 +228,7 @@ TEST_F(FileNamesTest, LongNameInCorrectionScrollsInItsRow) {
       "the short name alone on row 18"));
   EXPECT_EQ(text(session->capture(), 19, 1, 80), std::string(80, ' '));
   session->sendKey("Enter");
-  ASSERT_TRUE(session->waitForTextAt("Finished...want to start NAMCODE (Y/n)?", 11, 15));
+  ASSERT_TRUE(session->waitForQuietPrompt("Finished...want to start NAMCODE (Y/n)?", 11, 15));
   session->sendKeys("n");
   ASSERT_TRUE(session->waitForText("TTY-SAME"));
   EXPECT_TRUE(session->waitForText("rc=0"));

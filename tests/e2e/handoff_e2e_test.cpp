@@ -101,7 +101,7 @@ class HandoffTest : public E2eTest {
       }
       session.sendKey("Enter");
     }
-    ASSERT_TRUE(session.waitForTextAt("Finished...want to start NAMCODE (Y/n)?", 11, 15));
+    ASSERT_TRUE(session.waitForQuietPrompt("Finished...want to start NAMCODE (Y/n)?", 11, 15));
     // The help lines are wiped for the prompt.
     const auto screen = session.capture();
     EXPECT_EQ(TmuxSession::textAt(screen, 12, 10, 67), std::string(67, ' '));

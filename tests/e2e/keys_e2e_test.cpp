@@ -117,7 +117,7 @@ TEST_F(KeysTest, AnUnknownKeyAtAYesNoPromptAnswersThatPromptOnly) {
   ASSERT_TRUE(session->waitForTextAt(kEditQuestion, 5, 5));
   // An Alt key is one other key: no correction.
   session->sendKey("M-y");
-  ASSERT_TRUE(session->waitForTextAt(kCompletion, 11, 15));
+  ASSERT_TRUE(session->waitForQuietPrompt(kCompletion, 11, 15));
   session->sendKeys("n");
   EXPECT_EQ(session->waitForExit(), 0);
   EXPECT_EQ(readFile("NAMCODE.NMF"), "ADAMS\r\nVAN DYKE\r\nJONES (?)\r\n");
@@ -135,7 +135,7 @@ TEST_F(KeysTest, AltKeyInCorrectionKeepsTheNameUpAndCorrectionOn) {
   session->sendKey("Enter");
   ASSERT_TRUE(session->waitForTextAt("Correcting:  JONES (?)", 18, 15));
   session->sendKey("Enter");
-  ASSERT_TRUE(session->waitForTextAt(kCompletion, 11, 15));
+  ASSERT_TRUE(session->waitForQuietPrompt(kCompletion, 11, 15));
   session->sendKeys("n");
   EXPECT_EQ(session->waitForExit(), 0);
   EXPECT_EQ(readFile("NAMCODE.NMF"), "ADAMS\r\nVAN DYKEX\r\nJONES (?)\r\n");
@@ -149,10 +149,10 @@ TEST_F(KeysTest, KeysTypedAheadDoNotAnswerTheCompletionPrompt) {
   ASSERT_TRUE(session->waitForTextAt("Correcting:  JONES (?)", 18, 15));
   // Enter and y in one go, as a held key or a quick hand sends them.
   session->sendKeys("\ry");
-  ASSERT_TRUE(session->waitForTextAt(kCompletion, 11, 15));
+  ASSERT_TRUE(session->waitForQuietPrompt(kCompletion, 11, 15));
   std::this_thread::sleep_for(kSettle);
   EXPECT_FALSE(session->exitStatus().has_value()) << "the prompt was answered by the y";
-  EXPECT_TRUE(session->waitForTextAt(kCompletion, 11, 15));
+  EXPECT_TRUE(session->waitForQuietPrompt(kCompletion, 11, 15));
   session->sendKeys("n");
   EXPECT_EQ(session->waitForExit(), 0);
   EXPECT_EQ(readFile("NAMCODE.NMF"), "ADAMS\r\nVAN DYKE\r\nJONES (?)\r\n");
@@ -173,7 +173,7 @@ TEST_F(KeysTest, KeysTypedAheadDoNotTakeTheClosingMessageAway) {
   ASSERT_TRUE(session->waitForTextAt(kMessage, 11, 10));
   std::this_thread::sleep_for(kSettle);
   EXPECT_FALSE(session->exitStatus().has_value()) << "the message was answered by type-ahead";
-  EXPECT_TRUE(session->waitForTextAt("Press any key to end.", 13, 10));
+  EXPECT_TRUE(session->waitForQuietPrompt("Press any key to end.", 13, 10));
   session->sendKeys("x");
   EXPECT_EQ(session->waitForExit(), 1);
   EXPECT_FALSE(exists("NAMCODE.NMF"));
@@ -234,7 +234,7 @@ TEST_F(KeysTest, EightBitLocaleTypesEachByteAsItsCharacter) {
   session->sendKeys("1");
   ASSERT_TRUE(session->waitForTextAt(kEditQuestion, 5, 5));
   session->sendKeys("n");
-  ASSERT_TRUE(session->waitForTextAt(kCompletion, 11, 15));
+  ASSERT_TRUE(session->waitForQuietPrompt(kCompletion, 11, 15));
   session->sendKeys("n");
   EXPECT_EQ(session->waitForExit(), 0);
   EXPECT_EQ(readFile("NAMCODE.NMF"), "ADAMS\r\nVAN DYKE\r\nJONES (?)\r\n");

@@ -54,7 +54,7 @@ class SafetyE2eTest : public E2eTest {
   // the terminal as it was.
   static void expectEndWith(TmuxSession& session, const std::string& message) {
     ASSERT_TRUE(session.waitForTextAt(message, 11, 10));
-    ASSERT_TRUE(session.waitForTextAt("Press any key to end.", 13, 10));
+    ASSERT_TRUE(session.waitForQuietPrompt("Press any key to end.", 13, 10));
     session.sendKeys("x");
     ASSERT_TRUE(session.waitForText("TTY-SAME"));
     EXPECT_TRUE(session.waitForText("rc=1"));

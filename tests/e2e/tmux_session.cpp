@@ -26,7 +26,10 @@ namespace {
 constexpr auto kPoll = 20ms;
 // Long enough that a program with a short escape delay takes an Escape on
 // its own, not as the start of the next key's sequence.
-constexpr auto kAfterEscape = 100ms;
+constexpr auto kAfterEscape = 250ms;
+// The program's quiet time before a last question, with room for a
+// machine under load.
+constexpr auto kQuietPrompt = 900ms;
 
 int statusOf(int waitStatus) {
   if (WIFEXITED(waitStatus)) {
@@ -464,6 +467,15 @@ bool TmuxSession::waitForTextAt(std::string_view text, int row, int column,
       "\"" + std::string(text) + "\" at (" + std::to_string(row) + "," + std::to_string(column) +
           ")",
       timeout);
+}
+
+bool TmuxSession::waitForQuietPrompt(std::string_view text, int row, int column,
+                                     std::chrono::milliseconds timeout) {
+  if (!waitForTextAt(text, row, column, timeout)) {
+    return false;
+  }
+  std::this_thread::sleep_for(kQuietPrompt);
+  return true;
 }
 
 std::optional<int> TmuxSession::exitStatus() const {

@@ -120,6 +120,12 @@ class TmuxSession {
   bool waitForText(std::string_view text, std::chrono::milliseconds timeout = 5s);
   bool waitForTextAt(std::string_view text, int row, int column,
                      std::chrono::milliseconds timeout = 5s);
+  // The same for a last question (the completion prompt, "Press any key
+  // to end."), which takes only a key pressed once the keyboard has been
+  // quiet for half a second after it showed: returns when a key sent now
+  // is taken.
+  bool waitForQuietPrompt(std::string_view text, int row, int column,
+                          std::chrono::milliseconds timeout = 5s);
 
   // The command's exit status as the shell reports it (128 + signal when a
   // signal ended it), or nothing if it is still running after the timeout.

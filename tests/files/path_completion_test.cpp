@@ -66,7 +66,8 @@ TEST(PathCompletion, CompletesTheLastPartAsAShellDoes) {
       {"", ""},           // everything matches
       {"/s", ""},
       {"/sr", "v/"},
-      {"~/Doc", "uments/"},  // the home directory
+      {"~", "/"},  // the home directory
+      {"~/Doc", "uments/"},
       {"~/Documents/", "roots.txt"},
       {"~/D", ""},
       {"~/De", "sktop/"},

@@ -1,8 +1,10 @@
 // The key decoder under any bytes: every byte is consumed (nothing stays
 // held once the escape delay has passed, and the next key is then taken at
-// once), only the delay makes Esc (so no sequence gives Esc followed by its
-// own bytes), every key is a KeyCode the program knows how to read, and the
-// same bytes split into reads at any points give the same keys.
+// once), only the delay or ESC ESC makes Esc (so no sequence gives Esc
+// followed by its own bytes), every key is a KeyCode the program knows how
+// to read, the same bytes split into reads at any points give the same
+// keys, and no byte of an OSC, DCS or APC string or of a paste becomes a
+// key that answers a prompt.
 //
 // Input: an option byte (bit 0: an 8-bit locale; bit 1: the terminal has
 // key strings of its own; bit 2: the escape delay passes after each read),
@@ -48,6 +50,35 @@ void drain(KeyDecoder& decoder, std::vector<KeyCode>& keys) {
   }
 }
 
+// The bytes inside a terminal string or a paste, with the bytes that would
+// end it taken out.
+std::string inside(std::string_view bytes) {
+  std::string out;
+  for (char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b != 0x1b && b != 0x07 && b != 0x18 && b != 0x1a && b != 0x9c) {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+// Keys a prompt would take: whatever the decoder gives, bar pasted text.
+std::vector<KeyCode> answers(const KeyDecoderSetup& setup, const std::string& bytes) {
+  KeyDecoder decoder(setup);
+  decoder.feed(bytes);
+  std::vector<KeyCode> out;
+  while (const auto key = decoder.nextKey()) {
+    if (!decoder.lastKeyPasted()) {
+      out.push_back(*key);
+    } else {
+      check(*key >= 0x20 || *key < 0, "a control key out of a paste");
+      check(*key > 0, "an extended key out of a paste");
+    }
+  }
+  return out;
+}
+
 void checkKeys(const std::vector<KeyCode>& keys) {
   for (KeyCode key : keys) {
     check(key != keys::kNone && key >= -255 && key <= 255, "a key outside the KeyCode range");
@@ -67,8 +98,10 @@ std::vector<KeyCode> decodeInReads(const KeyDecoderSetup& setup, std::string_vie
     decoder.feed(read);
     const std::size_t before = keys.size();
     drain(decoder, keys);
-    for (std::size_t i = before; i < keys.size(); ++i) {
-      check(keys[i] != keys::kEsc, "Esc without the escape delay passing");
+    if (bytes.find("\x1b\x1b") == std::string_view::npos) {
+      for (std::size_t i = before; i < keys.size(); ++i) {
+        check(keys[i] != keys::kEsc, "Esc without the escape delay passing");
+      }
     }
     if (expireEachRead) {
       decoder.expire();
@@ -78,7 +111,7 @@ std::vector<KeyCode> decodeInReads(const KeyDecoderSetup& setup, std::string_vie
       for (std::size_t i = held; i < keys.size(); ++i) {
         escs += keys[i] == keys::kEsc ? 1 : 0;
       }
-      check(escs <= 1, "more than one Esc for one delay");
+      check(escs <= 2, "more than ESC ESC's two Escs for one delay");
       check(escs == 0 || read.back() == '\x1b', "Esc for a delay that followed no ESC");
       check(!decoder.waiting(), "bytes held after the escape delay");
     }
@@ -114,12 +147,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (char c : bytes) {
     escBytes += c == '\x1b' ? 1 : 0;
   }
+  const std::string body = inside(bytes);
+  for (const char* opener : {"\x1b]", "\x1bP", "\x1b_"}) {
+    check(answers(setup, opener + body + "\x1b\\z") == std::vector<KeyCode>{'z'},
+          "a byte of a terminal string answered a prompt");
+  }
+  check(answers(setup, "\x1b[200~" + body + "\x1b[201~z") == std::vector<KeyCode>{'z'},
+        "a byte of a paste answered a prompt");
   if (escBytes == 0) {
     // Without ESC every byte below 128 is its own key.
     std::size_t ascii = 0;
     std::size_t asciiKeys = 0;
+    bool c1 = false;  // an 8-bit control may open a sequence that takes what follows
     for (char c : bytes) {
-      ascii += static_cast<unsigned char>(c) < 0x80 && c != '\0' ? 1 : 0;
+      const auto b = static_cast<unsigned char>(c);
+      ascii += b < 0x80 && b != 0 && b != 0x03 && b != 0x1a && b != 0x1c ? 1 : 0;
+      c1 = c1 || (b >= 0x8f && b <= 0x9f);
+    }
+    if (c1) {
+      ascii = 0;
     }
     for (KeyCode key : whole) {
       asciiKeys += key > 0 && key < 0x80 ? 1 : 0;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "console/fatal_signals.hpp"
 #include "support/fake_companion_files.hpp"
 
 namespace trevanox {
@@ -233,29 +234,39 @@ class SignalStateGuard {
   SignalStateGuard() {
     sigaction(SIGPIPE, nullptr, &pipe_);
     sigaction(SIGXFSZ, nullptr, &fileSize_);
+    sigaction(SIGUSR1, nullptr, &user1_);
     sigprocmask(SIG_SETMASK, nullptr, &mask_);
   }
   ~SignalStateGuard() {
     sigaction(SIGPIPE, &pipe_, nullptr);
     sigaction(SIGXFSZ, &fileSize_, nullptr);
+    sigaction(SIGUSR1, &user1_, nullptr);
     sigprocmask(SIG_SETMASK, &mask_, nullptr);
   }
 
  private:
   struct sigaction pipe_ {};
   struct sigaction fileSize_ {};
+  struct sigaction user1_ {};
   sigset_t mask_{};
 };
 
-TEST(PosixProgramLauncherTest, IgnoredAndBlockedSignalsAreReset) {
+// NAMCODE gets the shell's signal state: what the program itself ignored
+// or blocked is put back, what the shell ignored or blocked stays.
+TEST(PosixProgramLauncherTest, TheSignalStateIsTheInheritedOne) {
   SignalStateGuard guard;
-  std::signal(SIGPIPE, SIG_IGN);
-  std::signal(SIGXFSZ, SIG_IGN);
-  sigset_t blocked;
-  sigemptyset(&blocked);
-  sigaddset(&blocked, SIGUSR1);
-  sigaddset(&blocked, SIGTERM);
-  sigprocmask(SIG_BLOCK, &blocked, nullptr);
+  restoreInheritedSignals();      // what earlier tests in this process set up
+  std::signal(SIGUSR1, SIG_IGN);  // the shell's
+  sigset_t inherited;
+  sigemptyset(&inherited);
+  sigaddset(&inherited, SIGUSR2);
+  sigprocmask(SIG_BLOCK, &inherited, nullptr);
+  rememberInheritedSignals();
+  ignoreWriteSignals();  // the program's own
+  sigset_t own;
+  sigemptyset(&own);
+  sigaddset(&own, SIGTERM);
+  sigprocmask(SIG_BLOCK, &own, nullptr);
 
   PosixProgramLauncher(STDIN_FILENO).resetSignals();
 
@@ -264,10 +275,13 @@ TEST(PosixProgramLauncherTest, IgnoredAndBlockedSignalsAreReset) {
     sigaction(signalNumber, nullptr, &now);
     EXPECT_EQ(now.sa_handler, SIG_DFL) << signalNumber;
   }
+  struct sigaction usr1 {};
+  sigaction(SIGUSR1, nullptr, &usr1);
+  EXPECT_EQ(usr1.sa_handler, SIG_IGN);
   sigset_t mask;
   sigprocmask(SIG_SETMASK, nullptr, &mask);
   for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber) {
-    EXPECT_EQ(sigismember(&mask, signalNumber), 0) << signalNumber;
+    EXPECT_EQ(sigismember(&mask, signalNumber), signalNumber == SIGUSR2 ? 1 : 0) << signalNumber;
   }
 }
 

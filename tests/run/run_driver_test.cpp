@@ -233,6 +233,23 @@ TEST_F(RunDriverTest, EscAtTheFormatMenuOrEditQuestionEndsTheRun) {
   }
 }
 
+// A paste fills a field but answers no question: pasted keys at a prompt
+// are passed over until a typed one comes.
+TEST_F(RunDriverTest, APasteAnswersNoQuestion) {
+  // report.txt pasted, Enter typed; at the list question a pasted "n\x1b"
+  // then a typed Enter; a pasted 2, a typed 1; a pasted y, a typed n.
+  keys.type("report.txt").press(keys::kEnter);
+  keys.press('n').press(keys::kEsc).press(keys::kEnter);
+  keys.press('2').press('1').press('y').press('n').press('n');
+  for (std::size_t i : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 14, 16}) {
+    keys.pasted.insert(i);
+  }
+  const RunOutcome outcome = runWith();
+  EXPECT_EQ(outcome.exitStatus, 0);
+  EXPECT_FALSE(outcome.startCompanion);
+  EXPECT_EQ(readFile(dir.file("NAMCODE.NMF")), "SMITH\r\nVAN DYKE\r\nJONES\r\n");
+}
+
 TEST_F(RunDriverTest, ScreensOfTheDialogueStandWhereTheyBelong) {
   keys.type("report.txt").press(keys::kEnter).press(keys::kEnter).press('1').press('n').press('n');
   runWith();
@@ -388,14 +405,14 @@ TEST_F(RunDriverTest, CompletionAnswerDecidesTheHandoffAndTheFinalColour) {
 class TypeAheadAtTheEnd {
  public:
   TypeAheadAtTheEnd(ScriptedKeys& keys, const TextScreen& screen, int messageLength) : keys_(keys) {
-    keys_.onDiscard = [this, &screen, messageLength] {
+    keys_.onQuiet = [this, &screen, messageLength] {
       messageWhenDiscarded_ = screen.textAt(11, 10, messageLength);
       keysLeftWhenDiscarded_ = keys_.remaining();
     };
   }
 
   void expectDiscardedOnceUnder(const std::string& message) const {
-    EXPECT_EQ(keys_.discardCount(), 1) << message;
+    EXPECT_EQ(keys_.quietCount(), 1) << message;
     EXPECT_EQ(messageWhenDiscarded_, message);
     EXPECT_EQ(keysLeftWhenDiscarded_, 1u) << "discarded at another key read: " << message;
   }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <set>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
@@ -47,6 +48,21 @@ class ScriptedKeys : public KeySource {
   }
   int discardCount() const { return discardCount_; }
 
+  // Called each time type-ahead is thrown away until the keyboard is quiet
+  // (before the last answers of a run).
+  std::function<void()> onQuiet;
+  void discardUntilQuiet() override {
+    ++quietCount_;
+    if (onQuiet) {
+      onQuiet();
+    }
+  }
+  int quietCount() const { return quietCount_; }
+
+  // The indices of the keys that come as a paste.
+  std::set<std::size_t> pasted;
+  bool lastKeyPasted() const override { return next_ > 0 && pasted.contains(next_ - 1); }
+
   std::size_t keysRead() const { return next_; }
   std::size_t remaining() const { return script_.size() - next_; }
   int refreshCount() const { return refreshCount_; }
@@ -56,6 +72,7 @@ class ScriptedKeys : public KeySource {
   std::size_t next_ = 0;
   int refreshCount_ = 0;
   int discardCount_ = 0;
+  int quietCount_ = 0;
 };
 
 }  // namespace trevanox::testing
