@@ -78,6 +78,7 @@ struct Inherited {
   std::array<bool, NSIG> changed{};
   sigset_t mask{};
   bool fatalInstalled = false;
+  bool stopInstalled = false;
   bool writeIgnored = false;
 };
 
@@ -183,7 +184,7 @@ extern "C" void onStopSignal(int signalNumber) {
   const int savedErrno = errno;
   giveTerminalBack();
   raiseWithDefault(signalNumber);  // stops here until continued
-  const struct sigaction again = handlerFor(onStopSignal, SA_RESTART);
+  const struct sigaction again = handlerFor(onStopSignal, 0);
   ::sigaction(signalNumber, &again, nullptr);
   errno = savedErrno;
 }
@@ -196,6 +197,9 @@ extern "C" void onContinue(int) {
   if (t.armed && t.resumable) {
     ::tcsetattr(t.inputFd, TCSANOW, &t.program);
     writeFully(t.outputFd, t.setup, t.setupLength);
+    // Curses hides EINTR from its read but for a resize: as one, the
+    // terminal's read wakes and the screen is drawn again.
+    ::raise(SIGWINCH);
   }
   gResumed = 1;
   errno = savedErrno;
@@ -227,6 +231,7 @@ void rememberInheritedSignals() {
   }
   pthread_sigmask(SIG_SETMASK, nullptr, &in.mask);
   in.fatalInstalled = false;
+  in.stopInstalled = false;
   in.writeIgnored = false;
   in.taken = true;
 }
@@ -267,17 +272,32 @@ void installFatalSignalHandlers() {
       setAction(n, fatal);
     }
   }
-  if (!inheritedIgnored(SIGTSTP)) {
-    setAction(SIGTSTP, handlerFor(onStopSignal, SA_RESTART));
-  }
-  setAction(SIGCONT, handlerFor(onContinue, 0));
   gInherited.fatalInstalled = true;
 }
+
+namespace {
+
+// Only a program with the terminal has anything to do at Ctrl-Z. Neither
+// handler restarts what it interrupts: the terminal's read must wake for
+// the redraw, and every other read and write of the program retries.
+void installStopHandlers() {
+  if (gInherited.stopInstalled) {
+    return;
+  }
+  if (!inheritedIgnored(SIGTSTP)) {
+    setAction(SIGTSTP, handlerFor(onStopSignal, 0));
+  }
+  setAction(SIGCONT, handlerFor(onContinue, 0));
+  gInherited.stopInstalled = true;
+}
+
+}  // namespace
 
 void registerTerminalRestore(int inputFd, int outputFd, const termios& saved,
                              std::string_view reset, std::string_view shapeReset,
                              std::string_view setup, const termios* programSettings) {
   installFatalSignalHandlers();
+  installStopHandlers();
   gTerminal.armed = 0;
   std::atomic_signal_fence(std::memory_order_seq_cst);
   gTerminal.inputFd = inputFd;
@@ -363,6 +383,7 @@ void restoreInheritedSignals() {
   }
   pthread_sigmask(SIG_SETMASK, &gInherited.mask, nullptr);
   gInherited.fatalInstalled = false;
+  gInherited.stopInstalled = false;
   gInherited.writeIgnored = false;
 }
 

@@ -526,6 +526,7 @@ KeyCode Terminal::readKey() {
     }
     const int input = s.nextInput();
     if (input == KEY_RESIZE || input == kResumed) {
+      takeResumed();
       show(true);
     } else if (input == kSilence) {
       s.decoder.expire();

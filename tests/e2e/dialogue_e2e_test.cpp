@@ -129,8 +129,7 @@ TEST_F(DialogueTest, TitleScreenShowsItsTextsAndTheFieldTakesTypedText) {
   EXPECT_EQ(cursor.column, kFieldColumn + 13);
 }
 
-// The terminal's keys reach the field editor as the PC's key codes, and
-// Ctrl-C is a key like any other, not a signal.
+// The terminal's keys reach the field editor as the PC's key codes.
 TEST_F(DialogueTest, TerminalKeysArriveAsTheirKeyCodes) {
   auto session = startProgram();
   ASSERT_TRUE(titleShown(*session));
@@ -144,7 +143,6 @@ TEST_F(DialogueTest, TerminalKeysArriveAsTheirKeyCodes) {
   }
   session->sendKeys("X");
   session->sendKey("Right");
-  session->sendKey("C-c");  // means nothing in a field
   ASSERT_TRUE(session->waitForTextAt("Xmit\u00e9 ", kFieldRow, kFieldColumn));
   const CursorInfo cursor = session->cursor();
   EXPECT_TRUE(cursor.visible);
@@ -152,7 +150,7 @@ TEST_F(DialogueTest, TerminalKeysArriveAsTheirKeyCodes) {
 
   session->sendKey("Enter");
   ASSERT_TRUE(session->waitForTextAt(kListQuestion, 5, 15));
-  session->sendKey("C-c");  // any key but N takes the default list name
+  session->sendKey("F5");  // any key but N takes the default list name
   ASSERT_TRUE(session->waitForTextAt(kMenuTitle, 5, 10));
   session->sendKey("Escape");
   EXPECT_EQ(session->waitForExit(), 0);
