@@ -2,6 +2,7 @@
 // cannot decode, as terminals send them, under more than one TERM.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <map>
 #include <memory>
@@ -261,6 +262,185 @@ TEST_F(KeysTest, StartedInASmallPaneShowsTheNoticeThenTheScreens) {
   EXPECT_TRUE(cursor.visible);
   EXPECT_EQ(cursor.row, kFieldRow);
   EXPECT_EQ(cursor.column, kFieldColumn + 9);
+}
+
+// The cases a new user met, replayed: each key, reply or paste that used to
+// answer a question for them now answers nothing, or only what it should.
+
+// Esc pressed twice quickly, as tmux passes it on: two Escs, so the run
+// ends where Esc ends it, with the old list kept.
+TEST_F(KeysTest, EscTwiceQuitsAtTheFormatMenuAndTheEditQuestion) {
+  writeFile("report.txt", kReport);
+  writeFile("NAMCODE.NMF", "OLD\r\n");
+  for (const bool atTheMenu : {true, false}) {
+    SCOPED_TRACE(atTheMenu ? "format menu" : "edit question");
+    auto session = startProgram();
+    session->sendKeys("report.txt");
+    session->sendKey("Enter");
+    ASSERT_TRUE(session->waitForTextAt(kListQuestion, 5, 15));
+    session->sendKey("Enter");
+    ASSERT_TRUE(session->waitForTextAt(kMenuTitle, 5, 10));
+    if (!atTheMenu) {
+      session->sendKeys("1");
+      ASSERT_TRUE(session->waitForTextAt(kEditQuestion, 5, 5));
+    }
+    session->sendHexBytes("1b 1b");
+    EXPECT_EQ(session->waitForExit(), 0);
+    EXPECT_EQ(readFile("NAMCODE.NMF"), "OLD\r\n");
+  }
+}
+
+// What an earlier program's query leaves behind, or a mouse report left on:
+// no key at a question and nothing typed into a field.
+TEST_F(KeysTest, TerminalRepliesAndMouseReportsAnswerAndTypeNothing) {
+  writeFile("report.txt", kReport);
+  auto session = startProgram({{"TERM", "xterm-256color"}});
+  constexpr const char* kOscReply =
+      "1b 5d 31 31 3b 72 67 62 3a 66 66 66 66 2f 30 30 30 30 2f 30 30 30 30 1b 5c";
+  session->sendKeys("a");
+  session->sendHexBytes(kOscReply);
+  session->sendHexBytes("1b 5b 4d 20 2a 25");           // X10 mouse
+  session->sendHexBytes("1b 5b 3c 30 3b 35 3b 35 4d");  // SGR mouse
+  session->sendHexBytes("c2 9b 41");                    // an 8-bit CSI as UTF-8: Up
+  session->sendKeys("b");
+  ASSERT_TRUE(session->waitForTextAt("ab ", kFieldRow, kFieldColumn));
+  session->sendKey("BSpace");
+  session->sendKey("BSpace");
+  session->sendKeys("report.txt");
+  session->sendKey("Enter");
+  ASSERT_TRUE(session->waitForTextAt(kListQuestion, 5, 15));
+  session->sendHexBytes(kOscReply);
+  std::this_thread::sleep_for(kSettle);
+  EXPECT_TRUE(session->waitForTextAt(kListQuestion, 5, 15)) << "the reply answered";
+  session->sendKeys("n");
+  ASSERT_TRUE(session->waitForTextAt("Enter output filename:  ", 5, 20));
+}
+
+// Keypad digits stay digits under any TERM, the application keypad's
+// strings included: keypad 1 chooses Family Roots, 1 and 9 go in the name.
+class KeypadUnderTerm : public KeysTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(KeypadUnderTerm, KeypadDigitsAreDigits) {
+  writeFile("report.txt", kReport);
+  auto session = startProgram({{"TERM", GetParam()}});
+  session->sendKeys("report.txt");
+  session->sendKey("Enter");
+  ASSERT_TRUE(session->waitForTextAt(kListQuestion, 5, 15));
+  session->sendKeys("n");
+  ASSERT_TRUE(session->waitForTextAt("Enter output filename:  ", 5, 20));
+  session->sendKeys("list");
+  session->sendHexBytes("1b 4f 71 1b 4f 79");  // keypad 1 and 9
+  session->sendKeys(".nmf");
+  session->sendKey("Enter");
+  ASSERT_TRUE(session->waitForTextAt(kMenuTitle, 5, 10));
+  session->sendHexBytes("1b 4f 71");
+  ASSERT_TRUE(session->waitForTextAt(kEditQuestion, 5, 5));
+  session->sendKeys("n");
+  ASSERT_TRUE(session->waitForQuietPrompt(kCompletion, 11, 15));
+  session->sendKeys("n");
+  EXPECT_EQ(session->waitForExit(), 0);
+  EXPECT_EQ(readFile("list19.nmf"), "ADAMS\r\nVAN DYKE\r\nJONES (?)\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Terms, KeypadUnderTerm,
+                         ::testing::Values("tmux-256color", "xterm-256color", "vt100"),
+                         [](const auto& info) {
+                           std::string name = info.param;
+                           std::erase(name, '-');
+                           return name;
+                         });
+
+// A Left arrow split by a slow link: ESC, a pause, then [ D.
+TEST_F(KeysTest, ASequenceSplitByASlowLinkIsStillOneKey) {
+  auto session = startProgram();
+  session->sendKeys("abc");
+  ASSERT_TRUE(session->waitForTextAt("abc ", kFieldRow, kFieldColumn));
+  session->sendHexBytes("1b");
+  std::this_thread::sleep_for(std::chrono::milliseconds(40));
+  session->sendKeys("[D");
+  session->sendHexBytes("1b 5b");
+  std::this_thread::sleep_for(std::chrono::milliseconds(40));
+  session->sendKeys("D");
+  session->sendKeys("X");
+  ASSERT_TRUE(session->waitForTextAt("aXc ", kFieldRow, kFieldColumn));
+  EXPECT_TRUE(session->waitForTextAt("Enter [path]FileName", 5, 1));
+}
+
+// A paste is text: its line ends answer nothing, at a field or a question.
+TEST_F(KeysTest, APasteFillsTheFieldAndAnswersNoQuestion) {
+  writeFile("report.txt", kReport);
+  auto session = startProgram();
+  session->sendHexBytes("1b 5b 32 30 30 7e");
+  session->sendKeys("report.txt\r\n");
+  session->sendHexBytes("1b 5b 32 30 31 7e");
+  ASSERT_TRUE(session->waitForTextAt("report.txt ", kFieldRow, kFieldColumn));
+  std::this_thread::sleep_for(kSettle);
+  EXPECT_TRUE(session->waitForTextAt("Enter [path]FileName", 5, 1)) << "the paste's Enter answered";
+  session->sendKey("Enter");
+  ASSERT_TRUE(session->waitForTextAt(kListQuestion, 5, 15));
+  session->sendHexBytes("1b 5b 32 30 30 7e 6e 0d 1b 5b 32 30 31 7e");  // "n\r" pasted
+  std::this_thread::sleep_for(kSettle);
+  EXPECT_TRUE(session->waitForTextAt(kListQuestion, 5, 15)) << "the paste answered";
+  session->sendKeys("n");
+  EXPECT_TRUE(session->waitForTextAt("Enter output filename:  ", 5, 20));
+}
+
+// DEL erases whatever the terminal's erase character says; ~ and Tab is
+// the home directory.
+TEST_F(KeysTest, DelIsBackspaceAndTildeTabIsHome) {
+  auto session = start("stty erase '^H'; exec " + shellQuote(TREVANOX_BINARY), {{"TERM", "vt100"}});
+  ASSERT_TRUE(session->waitForTextAt("Enter [path]FileName", 5, 1));
+  session->sendKeys("abc");
+  session->sendHexBytes("7f");
+  session->sendHexBytes("08");
+  ASSERT_TRUE(session->waitForTextAt("a ", kFieldRow, kFieldColumn));
+  session->sendHexBytes("08");
+  session->sendKeys("~");
+  session->sendKey("Tab");
+  EXPECT_TRUE(session->waitForTextAt("~/ ", kFieldRow, kFieldColumn));
+}
+
+// A held Enter at the last stop (forty presses 30 ms apart) and a second
+// press just after the prompt shows: neither answers it.
+TEST_F(KeysTest, AHeldEnterCannotAnswerTheCompletionPrompt) {
+  writeFile("report.txt", kReport);
+  auto session = startProgram();
+  convertWithCorrection(*session);
+  session->sendKey("Enter");
+  ASSERT_TRUE(session->waitForTextAt("Correcting:  JONES (?)", 18, 15));
+  for (int i = 0; i < 40; ++i) {
+    session->sendKey("Enter");
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  }
+  ASSERT_TRUE(session->waitForTextAt(kCompletion, 11, 15));
+  session->sendKey("Enter");
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  session->sendKey("Enter");
+  std::this_thread::sleep_for(kSettle);
+  EXPECT_FALSE(session->exitStatus().has_value()) << "a held Enter answered the prompt";
+  ASSERT_TRUE(session->waitForQuietPrompt(kCompletion, 11, 15));
+  session->sendKeys("n");
+  EXPECT_EQ(session->waitForExit(), 0);
+}
+
+// Keys typed while the report was read, before the first stop showed, are
+// thrown away: the stop shows the name as it is.
+TEST_F(KeysTest, KeysTypedWhileTheReportIsReadDoNotEditTheFirstStop) {
+  ASSERT_EQ(::mkfifo((dir_ / "late.fifo").c_str(), 0600), 0);
+  auto session = start("(sleep 2; printf '    1  LATE NAME, Ann\\r\\n') >late.fifo & exec " +
+                       shellQuote(TREVANOX_BINARY));
+  ASSERT_NO_FATAL_FAILURE(answerDialogue(*session, {"late.fifo", "", "1", "y"}));
+  ASSERT_TRUE(session->waitForTextAt("Standby...", 5, 12));
+  session->sendKeys("ZZZ");
+  session->sendKey("Enter");
+  ASSERT_TRUE(session->waitForTextAt("Correcting:  LATE NAME  ", 18, 15));
+  std::this_thread::sleep_for(kSettle);
+  EXPECT_TRUE(session->waitForTextAt("Correcting:  LATE NAME  ", 18, 15));
+  session->sendKey("Enter");
+  ASSERT_TRUE(session->waitForQuietPrompt(kCompletion, 11, 15));
+  session->sendKeys("n");
+  EXPECT_EQ(session->waitForExit(), 0);
+  EXPECT_EQ(readFile("NAMCODE.NMF"), "LATE NAME\r\n");
 }
 
 }  // namespace
