@@ -79,7 +79,7 @@ class DosNamcodeTest : public E2eTest {
     session.sendKeys(std::string(TREVANOX_BINARY) + redirect + "; echo \"rc=$?\"");
     session.sendKey("Enter");
     ASSERT_NO_FATAL_FAILURE(answerDialogue(session, {"report.txt", "", "1", "n"}));
-    ASSERT_TRUE(session.waitForTextAt("Finished...want to start NAMCODE (Y/n)?", 11, 15));
+    ASSERT_TRUE(session.waitForQuietPrompt("Finished...want to start NAMCODE (Y/n)?", 11, 15));
     session.sendKey("Enter");
   }
 };

@@ -338,8 +338,8 @@ TEST_F(ListFileE2eTest, TheScreensListSurvivesAPowerCutRightAfterTheRun) {
   ASSERT_EQ(std::system("sync"), 0);  // the old list is on the disk
   auto session = start(givenBackCheck(shellQuote(TREVANOX_BINARY)));
   ASSERT_NO_FATAL_FAILURE(answerDialogue(*session, {"r.txt", "m/L.nmf", "1", "n"}));
-  ASSERT_TRUE(
-      session->waitForText("Finished...want to start NAMCODE (Y/n)?", std::chrono::seconds(30)));
+  ASSERT_TRUE(session->waitForQuietPrompt("Finished...want to start NAMCODE (Y/n)?", 11, 15,
+                                          std::chrono::seconds(30)));
   session->sendKeys("n");
   ASSERT_TRUE(session->waitForText("rc=0"));
   // The moment the run ends, before the system writes anything of its own.
