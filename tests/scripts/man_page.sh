@@ -59,7 +59,8 @@ done
 for phrase in "Finished...want to start NAMCODE (Y/n)?" "NAMCODE.NMF" "CR LF" \
   "execvp" "command not found" "standard input and output must be a terminal" \
   "TREVANOX needs a terminal of at least 80 columns and 24 rows." "typed before the prompt" \
-  "Ctrl-Left" "as Esc followed by characters" "25 milliseconds"; do
+  "Ctrl-Left" "as Esc followed by characters" "100 milliseconds" "Ctrl-C ends the program" \
+  "quiet for half a second" "A paste is text" "Esc pressed twice"; do
   contains "$phrase" || fail "the page does not mention \"$phrase\""
 done
 
