@@ -101,8 +101,17 @@ TEST(FatalSignalsTest, AStopGivesTheTerminalBackAndAContinueTakesItAgain) {
   ASSERT_EQ(::tcgetattr(slave, &shell), 0);
   termios program = shell;
   program.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  struct sigaction stop {};
+  ::sigaction(SIGTSTP, nullptr, &stop);
+  if (stop.sa_handler == SIG_IGN) {
+    GTEST_SKIP() << "started with SIGTSTP ignored: nothing here can stop";
+  }
   const pid_t pid = ::fork();
   if (pid == 0) {
+    // A group of its own, with its parent outside it in the same session:
+    // the system stops no process of an orphaned group (a test runner's
+    // background job may be one).
+    ::setpgid(0, 0);
     rememberInheritedSignals();
     ::tcsetattr(slave, TCSANOW, &program);
     registerTerminalRestore(slave, slave, shell, "<reset>", "", "<setup>", &program);
