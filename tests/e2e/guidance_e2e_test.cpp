@@ -75,7 +75,7 @@ TEST_P(GuidanceTest, APafReportIsToldStopsSayTheirLineAndTheEndSaysWhatWasDone) 
   session->sendKeys("JOHN");
   session->sendKey("Enter");
 
-  ASSERT_TRUE(session->waitForTextAt("Finished...want to start NAMCODE (Y/n)?", 11, 15));
+  ASSERT_TRUE(session->waitForQuietPrompt("Finished...want to start NAMCODE (Y/n)?", 11, 15));
   ASSERT_TRUE(
       session->waitForTextAt("2 names written to NAMCODE.NMF; 1 corrected, 0 dropped.", 13, 15));
   EXPECT_TRUE(session->waitForTextAt(std::string(40, ' '), 20, 15)) << "the stop's line is gone";
@@ -98,8 +98,8 @@ TEST_P(GuidanceTest, TheEndWithoutAnOfferSaysWhatWasDropped) {
   session->sendKey("Enter");
   ASSERT_TRUE(session->waitForTextAt(
       "No names found in r.txt: every name dropped; no list written.", 11, 10));
-  ASSERT_TRUE(
-      session->waitForTextAt("0 names written to NAMCODE.NMF; 0 corrected, 1 dropped.", 15, 10));
+  ASSERT_TRUE(session->waitForQuietPrompt("0 names written to NAMCODE.NMF; 0 corrected, 1 dropped.",
+                                          15, 10));
   session->sendKeys("x");
   ASSERT_TRUE(session->waitForText("TTY-SAME"));
   EXPECT_TRUE(session->waitForText("rc=1"));

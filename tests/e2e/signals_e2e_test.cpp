@@ -122,7 +122,10 @@ const StopCase kStops[] = {
      }},
     {"ClosingMessage",
      [](TmuxSession& s) {
-       ASSERT_NO_FATAL_FAILURE(toTheListQuestion(s, "missing.txt"));
+       ASSERT_NO_FATAL_FAILURE(toTheListQuestion(s));
+       s.sendKeys("n");
+       ASSERT_TRUE(s.waitForTextAt("Enter output filename:  ", 5, 20));
+       s.sendKeys("no/such/list.nmf");
        s.sendKey("Enter");
        ASSERT_TRUE(s.waitForTextAt("1.  Family Roots (Quinsept)", 8, 10));
        s.sendKeys("1");

@@ -106,14 +106,20 @@ class XtermE2eTest : public E2eTest {
     xterm_ =
         spawn({"xterm", "-geometry", "80x25", "-e", "script", "-qfc", "bash inner.sh", "out.log"},
               dir_.string());
-    ToolResult window;
-    for (int i = 0; i < 250 && window.output.empty(); ++i) {
-      window = runTool({"xdotool", "search", "--class", "xterm"});
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // Focus can be given only once the window is mapped; until then
+    // xdotool finds it but the server refuses.
+    bool focused = false;
+    for (int i = 0; i < 500 && !focused; ++i) {
+      const ToolResult window = runTool({"xdotool", "search", "--onlyvisible", "--class", "xterm"});
+      if (!window.output.empty()) {
+        const std::string id = window.output.substr(0, window.output.find('\n'));
+        focused = runTool({"xdotool", "windowfocus", "--sync", id}).status == 0;
+      }
+      if (!focused) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
     }
-    ASSERT_FALSE(window.output.empty()) << "no xterm window";
-    const std::string id = window.output.substr(0, window.output.find('\n'));
-    ASSERT_EQ(runTool({"xdotool", "windowfocus", "--sync", id}).status, 0);
+    ASSERT_TRUE(focused) << "no xterm window could be focused";
   }
 
   // Polls what the program wrote for a text.
