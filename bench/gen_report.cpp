@@ -1,9 +1,9 @@
 // Writes a large synthetic name-list report for the benchmarks, in the
-// Family Roots or the PAF layout, with CR LF line ends. The same seed gives
+// Family Roots or the PAF layout or as a GEDCOM file, with CR LF line ends. The same seed gives
 // the same bytes. Prints how many names a reader should extract from it, so
 // a run can be checked without a second implementation.
 //
-//   trevanox-gen-report fr|paf OUT [--names N] [--bytes B] [--seed S]
+//   trevanox-gen-report fr|paf|gedcom OUT [--names N] [--bytes B] [--seed S]
 //
 // Writing stops once both at least N names and at least B bytes are out.
 #include <cstdint>
@@ -285,6 +285,106 @@ std::uint64_t writePaf(Output& out, Random& random, const Goal& goal) {
   return names;
 }
 
+// GEDCOM: a header, individuals as a genealogy program exports them (a
+// NAME with its GIVN and SURN, events, family links; now and then a second
+// NAME, a NAME without slashes, a CONC, a UTF-8 surname), families and a
+// source between them, and the trailer.
+std::uint64_t writeGedcom(Output& out, Random& random, const Goal& goal) {
+  out.line("0 HEAD");
+  out.line("1 SOUR TREVANOX-BENCH");
+  out.line("2 VERS 1.0");
+  out.line("2 NAME Benchmark");
+  out.line("1 GEDC");
+  out.line("2 VERS 5.5.1");
+  out.line("2 FORM LINEAGE-LINKED");
+  out.line("1 CHAR UTF-8");
+  out.line("0 @S1@ SOUR");
+  out.line("1 TITL Parish registers");
+  out.line("1 NAME Not a person");
+  std::uint64_t names = 0;
+  std::uint64_t person = 0;
+  while (!goal.reached(names, out.bytes())) {
+    ++person;
+    out.put("0 @I");
+    out.number(person, 1);
+    out.put("@ INDI");
+    out.endLine();
+    const std::uint32_t roll = random.below(1000);
+    std::string_view surname = random.pick(kSurnames);
+    if (roll < 5) {
+      surname = "M\xC3\x9CLLER";  // spelled in code page 437 as M, 154, LLER
+    } else if (roll < 40) {
+      surname = random.chance(500) ? "VAN DER BERG" : "DE LA CRUZ";
+    }
+    out.put("1 NAME ");
+    putGivenNames(out, random);
+    if (roll >= 40 && roll < 50) {
+      out.endLine();  // no slashes: the SURN gives the name
+    } else if (roll >= 50 && roll < 55) {
+      out.put(" /");
+      out.put(surname.substr(0, 2));
+      out.endLine();
+      out.put("2 CONC ");
+      out.put(surname.substr(2));
+      out.put("/");
+      out.endLine();
+    } else {
+      out.put(" /");
+      out.put(surname);
+      out.put("/");
+      out.endLine();
+    }
+    out.put("2 GIVN ");
+    putGivenNames(out, random);
+    out.endLine();
+    out.put("2 SURN ");
+    out.put(surname);
+    out.endLine();
+    ++names;
+    out.put(random.chance(500) ? "1 SEX M" : "1 SEX F");
+    out.endLine();
+    out.line("1 BIRT");
+    out.put("2 DATE ");
+    out.number(1 + random.below(28), 1);
+    out.put(" MAR ");
+    out.number(1700 + random.below(250), 4);
+    out.endLine();
+    out.put("2 PLAC ");
+    out.put(random.pick(kPlaces));
+    out.endLine();
+    if (random.chance(300)) {
+      out.line("1 DEAT Y");
+    }
+    if (random.chance(150)) {
+      out.put("1 NAME ");
+      putGivenNames(out, random);
+      out.put(" /");
+      out.put(random.pick(kSurnames));
+      out.put("/");
+      out.endLine();
+      out.line("2 TYPE married");
+      ++names;
+    }
+    out.put("1 FAMC @F");
+    out.number(person / 3 + 1, 1);
+    out.put("@");
+    out.endLine();
+    if (person % 3 == 0) {
+      out.put("0 @F");
+      out.number(person / 3, 1);
+      out.put("@ FAM");
+      out.endLine();
+      out.put("1 HUSB @I");
+      out.number(person - 2, 1);
+      out.put("@");
+      out.endLine();
+      out.line("1 MARR");
+    }
+  }
+  out.line("0 TRLR");
+  return names;
+}
+
 std::uint64_t parseCount(const char* text) {
   char* end = nullptr;
   const unsigned long long value = std::strtoull(text, &end, 10);
@@ -304,9 +404,12 @@ std::uint64_t parseCount(const char* text) {
 }
 
 int run(int argc, char** argv) {
-  if (argc < 3 || (std::strcmp(argv[1], "fr") != 0 && std::strcmp(argv[1], "paf") != 0)) {
-    std::fprintf(stderr,
-                 "usage: trevanox-gen-report fr|paf OUT [--names N] [--bytes B] [--seed S]\n");
+  const bool gedcom = argc >= 2 && std::strcmp(argv[1], "gedcom") == 0;
+  if (argc < 3 ||
+      (std::strcmp(argv[1], "fr") != 0 && std::strcmp(argv[1], "paf") != 0 && !gedcom)) {
+    std::fprintf(
+        stderr,
+        "usage: trevanox-gen-report fr|paf|gedcom OUT [--names N] [--bytes B] [--seed S]\n");
     return 2;
   }
   Goal goal;
@@ -337,10 +440,14 @@ int run(int argc, char** argv) {
   {
     Output out(file);
     Random random(seed);
-    names = std::strcmp(argv[1], "fr") == 0 ? writeFamilyRoots(out, random, goal)
-                                            : writePaf(out, random, goal);
+    if (gedcom) {
+      names = writeGedcom(out, random, goal);
+    } else {
+      names = std::strcmp(argv[1], "fr") == 0 ? writeFamilyRoots(out, random, goal)
+                                              : writePaf(out, random, goal);
+    }
     out.flush();
-    bytes = out.bytes() + 1;  // the closing Ctrl-Z
+    bytes = out.bytes() + (gedcom ? 0 : 1);  // the closing Ctrl-Z
   }
   if (std::fclose(file) != 0) {
     std::perror(argv[2]);

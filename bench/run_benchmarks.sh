@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Times trevanox -f on large generated reports of both layouts against the
+# Times trevanox -f on large generated reports of each layout against the
 # floor (bench/floor.cpp: only the report's 4096-byte reads and the list's
 # 4096-byte writes), a bare 4096-byte block read (dd) and awk programs that
 # extract the same names, all in turn in one call (bench/alternate_runs.cpp),
 # also with the report fed through a pipe; checks that awk and trevanox -f
-# write the same bytes, and measures peak memory.
+# write the same bytes, and measures peak memory. A GEDCOM file is also
+# timed against the PAF report in the same call, per megabyte.
 #
 # Usage: bench/run_benchmarks.sh [build-dir] [--big] [--strict]
 #   build-dir  Release build to use (default: build-bench at the repo's top)
@@ -43,9 +44,10 @@ min_bytes=${BYTES:-40M}
 big_bytes=${BIG_BYTES:-1G}
 
 # Goals: within 1.15 times the floor, from a file and from a pipe, and
-# under 8 MB resident.
+# under 8 MB resident; GEDCOM within 1.5 times PAF's time per megabyte.
 goal_floor=1.15
 goal_rss_kb=8192
+goal_gedcom_per_mb=1.5
 
 die() {
   echo "run_benchmarks.sh: $*" >&2
@@ -102,6 +104,26 @@ state != "names" { if (substr($0, 1, 1) == "-") state = "names"; next }
   print (p ? substr(t, 1, p - 1) : t)
 }
 EOF
+cat >"$tmp/gedcom.awk" <<'EOF'
+# An individual's NAME gives the text between its slashes (CONC lines
+# joined), else its SURN; blanks around it go; the generator's one UTF-8
+# letter, U with diaeresis, is byte 154 in code page 437.
+BEGIN { RS = "\r\n"; ORS = "\r\n" }
+function flush(s, p, q) {
+  if (!pending) return
+  pending = 0
+  p = index(value, "/")
+  if (p) { s = substr(value, p + 1); q = index(s, "/"); if (q) s = substr(s, 1, q - 1) } else s = surn
+  gsub(/^[ \t]+|[ \t]+$/, "", s)
+  gsub(/\303\234/, "\232", s)
+  if (s != "") print s
+}
+/^0 / { flush(); indi = ($3 == "INDI"); next }
+/^1 / { flush(); if (indi && $2 == "NAME") { pending = 1; value = substr($0, 8); surn = "" }; next }
+pending && /^2 CONC / { value = value substr($0, 8); next }
+pending && /^2 SURN / { if (surn == "") surn = substr($0, 8); next }
+END { flush() }
+EOF
 
 # Peak resident set size in kB of one run.
 peak_rss() {
@@ -138,9 +160,13 @@ summary=()
 echo "machine: $(nproc) CPUs, $(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo)"
 echo "tools: ${awks[*]}, $runs rounds after $warmup, every command once a round in turn"
 
-for layout in fr paf; do
+for layout in fr paf gedcom; do
   report=$tmp/$layout.txt
-  make_report "$layout" "$report" --names "$names" --bytes "$min_bytes"
+  # A GEDCOM file spends some 140 bytes on a person: a third of the names
+  # make a file the size of the others.
+  layout_names=$names
+  [ "$layout" = gedcom ] && layout_names=$((names / 3))
+  make_report "$layout" "$report" --names "$layout_names" --bytes "$min_bytes"
   echo
   echo "== $layout: $report, $bytes bytes, $expected names"
   warm "$report"
@@ -173,6 +199,10 @@ for layout in fr paf; do
   done
   commands+=(--- floor-pipe cat "$report" "|" "$floor" /dev/stdin "$list" "$tmp/out" "$bytes"
     --- ours-pipe/floor-pipe cat "$report" "|" "$convert" -f "$layout" -o "$tmp/out" -)
+  # GEDCOM against PAF in the same rounds, for the cost per megabyte.
+  if [ "$layout" = gedcom ]; then
+    commands+=(--- paf "$convert" -f paf -o "$tmp/out" "$tmp/paf.txt")
+  fi
   echo "commands (in turn, page cache warm, output removed before each run):"
   echo "  floor: $floor $report $list $tmp/out"
   echo "  ours:  $convert -f $layout -o $tmp/out $report"
@@ -193,7 +223,7 @@ for layout in fr paf; do
   vs_dd=$(ratio "$t_ours" "$(field dd median_ms)")
   vs_mawk=$(ratio "$(field mawk median_ms)" "$t_ours")
   vs_gawk=$(ratio "$(field gawk median_ms)" "$t_ours")
-  summary+=("$(printf '%-4s %9s %8s %8s %8s %8s %8s %8s %10s %9s %8s %8s %9s' "$layout" "$bytes" \
+  summary+=("$(printf '%-6s %9s %8s %8s %8s %8s %8s %8s %10s %9s %8s %8s %9s' "$layout" "$bytes" \
     "$t_ours" "$(field floor median_ms)" "$(field dd median_ms)" "$(field mawk median_ms)" \
     "$(field gawk median_ms)" "$(field ours-pipe median_ms)" "${vs_floor}x" "${vs_floor_pipe}x" \
     "${vs_dd}x" "${vs_mawk}x" "$rss")")
@@ -204,11 +234,19 @@ for layout in fr paf; do
   echo "  ours / dd = ${vs_dd}x; mawk / ours = ${vs_mawk}x; gawk / ours = ${vs_gawk}x"
   check "$rss < $goal_rss_kb"
   echo "  peak RSS ${rss} kB (goal < ${goal_rss_kb} kB): $verdict"
+  if [ "$layout" = paf ]; then
+    paf_bytes=$bytes
+  elif [ "$layout" = gedcom ]; then
+    per_mb=$(awk -v g="$t_ours" -v gb="$bytes" -v p="$(field paf median_ms)" -v pb="$paf_bytes" \
+      'BEGIN { printf "%.2f", (g / gb) / (p / pb) }')
+    check "$per_mb <= $goal_gedcom_per_mb"
+    echo "  per megabyte: gedcom / paf = ${per_mb}x (goal <= ${goal_gedcom_per_mb}x): $verdict"
+  fi
 done
 
 big_lines=()
 if [ "$big" -eq 1 ]; then
-  for layout in fr paf; do
+  for layout in fr paf gedcom; do
     report=$tmp/$layout-big.txt
     start=$(date +%s.%N)
     make_report "$layout" "$report" --names 0 --bytes "$big_bytes"
@@ -224,7 +262,7 @@ if [ "$big" -eq 1 ]; then
     [ "$got" -eq "$expected" ] || die "$layout big: wrote $got names, the report holds $expected"
     check "$rss < $goal_rss_kb"
     echo "  peak RSS ${rss} kB, wall ${wall} (goal < ${goal_rss_kb} kB): $verdict"
-    big_lines+=("$(printf '%-4s %11s %9s %10s %9s' "$layout" "$bytes" "$expected" "$wall" "$rss")")
+    big_lines+=("$(printf '%-6s %11s %9s %10s %9s' "$layout" "$bytes" "$expected" "$wall" "$rss")")
     rm -f "$report" "$tmp/big.out"
   done
 fi
@@ -232,14 +270,16 @@ fi
 echo
 echo "Summary (median wall ms; ratios: ours / floor per round, from a file and a pipe,"
 echo "ours / dd and mawk / ours of the medians; RSS in kB)"
-printf '%-4s %9s %8s %8s %8s %8s %8s %8s %10s %9s %8s %8s %9s\n' layout bytes ours floor dd \
+printf '%-6s %9s %8s %8s %8s %8s %8s %8s %10s %9s %8s %8s %9s\n' layout bytes ours floor dd \
   mawk gawk ours-pipe ours/floor pipe/floor ours/dd mawk/ours rss
 printf '%s\n' "${summary[@]}"
 if [ ${#big_lines[@]} -gt 0 ]; then
-  printf '%-4s %11s %9s %10s %9s\n' layout bytes names wall rss
+  printf '%-6s %11s %9s %10s %9s\n' layout bytes names wall rss
   printf '%s\n' "${big_lines[@]}"
 fi
-echo "goals: ours / floor <= ${goal_floor} from a file and a pipe, rss < ${goal_rss_kb} kB:" \
+[ -n "${per_mb:-}" ] && echo "gedcom / paf per megabyte: ${per_mb}x"
+echo "goals: ours / floor <= ${goal_floor} from a file and a pipe, rss < ${goal_rss_kb} kB," \
+  "gedcom / paf per MB <= ${goal_gedcom_per_mb}:" \
   "$([ "$missed" -eq 0 ] && echo all met || echo some MISSED)"
 [ "$strict" -eq 1 ] && [ "$missed" -ne 0 ] && exit 3
 exit 0

@@ -11,7 +11,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
 [ $# -gt 0 ] && shift
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(line_reader_fuzz family_roots_fuzz paf_fuzz field_editor_fuzz
+[ ${#targets[@]} -eq 0 ] && targets=(line_reader_fuzz family_roots_fuzz paf_fuzz gedcom_fuzz field_editor_fuzz
   scrolling_field_fuzz key_decoder_fuzz dialogue_fuzz)
 
 build=$top/build-fuzz

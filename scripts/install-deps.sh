@@ -4,7 +4,7 @@
 set -euo pipefail
 
 set_of=${1:-run}
-need=(cmake make g++ libncurses-dev)
+need=(cmake make g++ libncurses-dev libicu-dev)
 why="to build TREVANOX"
 case "$set_of" in
   test)

@@ -23,13 +23,21 @@ std::size_t NameBatch::store(std::string_view text) {
   return offset;
 }
 
-void NameBatch::addNameSlow(std::string_view name) {
-  spans_[count_] = Span{store(name), name.size(), here()};
+void NameBatch::addNameSlow(std::string_view name, bool changed) {
+  spans_[count_] = Span{store(name), name.size(), here(), changed};
   ++count_;
   if (count_ == kCapacity) {
     flushBatch();
     resetBatch();
   }
+}
+
+void NameBatch::addChangedName(std::string_view name) {
+  if (count_ == 0 && !list_.editMode) {
+    addName(name);  // nothing stops: it goes straight on
+    return;
+  }
+  addNameSlow(name, true);
 }
 
 void NameBatch::setName(std::size_t index, std::string_view text) {
@@ -52,7 +60,7 @@ void NameBatch::correctFlaggedNames() {
   std::size_t i = 1;
   // After a failure no list is made, so nobody is asked to correct for it.
   while (screens() && i <= count_ && !writer_.failed()) {
-    if (!MarkerTable::firstMarker(name(i))) {
+    if (!spans_[i - 1].changed && !MarkerTable::firstMarker(name(i))) {
       ++i;
       continue;
     }

@@ -70,6 +70,10 @@ class NameBatch {
     }
     addNameSlow(name);
   }
+  // A name whose spelling the reader changed (its characters had no place in
+  // the list's code page): in edit mode it stops for correction whatever it
+  // holds, so that the user sees the new spelling.
+  void addChangedName(std::string_view name);
   void flushBatch();
   void closeBatch();
   // Names kept from now on (those that correction will look at) remember
@@ -98,6 +102,7 @@ class NameBatch {
     std::size_t offset = 0;
     std::size_t length = 0;
     ReportPosition where;
+    bool changed = false;  // stops whether or not it holds a marker
   };
 
   ReportPosition here() const {
@@ -107,7 +112,7 @@ class NameBatch {
   bool screens() const { return list_.editMode && corrector_ != nullptr; }
   void correctFlaggedNames();
   std::size_t store(std::string_view text);
-  void addNameSlow(std::string_view name);
+  void addNameSlow(std::string_view name, bool changed = false);
 
   ListState& list_;
   AppendWriter& writer_;

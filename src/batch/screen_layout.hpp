@@ -43,6 +43,7 @@ inline constexpr std::size_t kFileNameWidth = 36;
 inline constexpr int kMenuColumn = 10;
 inline constexpr int kMenuFamilyRootsRow = 8;
 inline constexpr int kMenuPafRow = 10;
+inline constexpr int kMenuGedcomRow = 12;
 // Which layout the report looks like, and the question against it.
 inline constexpr int kMenuGuessRow = 14;
 // The edit question: two lines of explanation, then one item a row.

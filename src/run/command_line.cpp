@@ -83,8 +83,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
           command.layout = ReportLayout::FamilyRoots;
         } else if (strcasecmp(optarg, "paf") == 0) {
           command.layout = ReportLayout::Paf;
+        } else if (strcasecmp(optarg, "gedcom") == 0 || strcasecmp(optarg, "ged") == 0) {
+          command.layout = ReportLayout::Gedcom;
         } else {
-          return refused("invalid format " + quotedWord(optarg) + " (use fr or paf)");
+          return refused("invalid format " + quotedWord(optarg) + " (use fr, paf or gedcom)");
         }
         break;
       case 'v':
@@ -128,17 +130,20 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
 
 std::string_view usageText() {
   return "Usage: trevanox\n"
-         "  or:  trevanox [-f fr|paf] [-o LIST] [-v] REPORT\n"
-         "  or:  trevanox [-f fr|paf] --flagged REPORT\n"
-         "Convert a Family Roots or PAF name-list report into a name list for NAMCODE.\n"
+         "  or:  trevanox [-f fr|paf|gedcom] [-o LIST] [-v] REPORT\n"
+         "  or:  trevanox [-f fr|paf|gedcom] --flagged REPORT\n"
+         "Convert a Family Roots or PAF name-list report, or a GEDCOM file, into a\n"
+         "name list for NAMCODE.\n"
          "\n"
          "Without arguments, the interactive full-screen program: it asks for the\n"
          "report, the list, the layout and whether names are to be corrected.\n"
          "With a REPORT it converts it without screens and without correction.\n"
          "Without -f the layout is told from the report's start; -f reads it as\n"
-         "asked (with a warning when it looks like the other layout).\n"
+         "asked (with a warning when it looks like another layout).\n"
          "\n"
-         "  -f, --format=fr|paf  the report's layout: fr Family Roots, paf PAF\n"
+         "  -f, --format=LAYOUT  the report's layout: fr Family Roots, paf PAF,\n"
+         "                       gedcom (or ged) a GEDCOM file: each NAME of a person\n"
+         "                       gives its surname, in code page 437\n"
          "  -o, --output=LIST    the list file (default NAMCODE.NMF)\n"
          "  -v, --verbose        print what was written on standard error\n"
          "      --flagged        print LINE: NAME for each name that correction would\n"

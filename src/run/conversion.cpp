@@ -4,7 +4,10 @@
 #include "files/append_writer.hpp"
 #include "files/line_reader.hpp"
 #include "readers/family_roots_reader.hpp"
+#include "readers/gedcom_reader.hpp"
 #include "readers/paf_reader.hpp"
+#include "readers/report_spelling.hpp"
+#include "readers/utf16_report.hpp"
 
 namespace trevanox {
 
@@ -12,16 +15,26 @@ namespace {
 
 template <class Lines, class Names>
 void readReport(ReportLayout layout, Lines& reader, std::string_view reportName, Names& names) {
+  // The names go on in code page 437, whatever the report's encoding.
+  ResavedReportNames<Names> spelled(names);
   switch (layout) {
     case ReportLayout::FamilyRoots:
-      readFamilyRoots(reader, reportName, names);
+      readFamilyRoots(reader, reportName, spelled);
       break;
     case ReportLayout::Paf:
-      readPaf(reader, reportName, names);
+      readPaf(reader, reportName, spelled);
+      break;
+    case ReportLayout::Gedcom:
+      readGedcom(reader, reportName, names);
       break;
     case ReportLayout::None:
       break;
   }
+}
+
+// The files a reader reads through: a GEDCOM file may be UTF-16.
+FileApi& reportFiles(ReportLayout layout, FileApi& files, Utf16ReportApi& utf16) {
+  return layout == ReportLayout::Gedcom ? utf16 : files;
 }
 
 // Gives the report's lines as the line reader does, counting them: a reader
@@ -53,15 +66,28 @@ class FlaggedNames {
   void addName(std::string_view name, std::size_t /*readable*/ = 0) {
     ++total_;
     if (MarkerTable::firstMarker(name)) {
-      sink_(lines_.count(), name);
+      sink_(line(), name);
     }
   }
+  void addChangedName(std::string_view name) {
+    ++total_;
+    sink_(line(), name);
+  }
+  // The line the next name stands on, where it is not the line just read.
+  void nameLine(std::size_t line) { nameLine_ = line; }
   std::size_t total() const { return total_; }
 
  private:
+  std::size_t line() {
+    const std::size_t line = nameLine_ != 0 ? nameLine_ : lines_.count();
+    nameLine_ = 0;
+    return line;
+  }
+
   const CountedLines& lines_;
   const Sink& sink_;
   std::size_t total_ = 0;
+  std::size_t nameLine_ = 0;
 };
 
 }  // namespace
@@ -73,6 +99,9 @@ ReportLayout layoutForKey(KeyCode formatKey) {
   if (formatKey == kPafKey) {
     return ReportLayout::Paf;
   }
+  if (formatKey == kGedcomKey) {
+    return ReportLayout::Gedcom;
+  }
   return ReportLayout::None;
 }
 
@@ -82,6 +111,8 @@ std::string_view layoutName(ReportLayout layout) {
       return "Family Roots";
     case ReportLayout::Paf:
       return "PAF";
+    case ReportLayout::Gedcom:
+      return "GEDCOM";
     case ReportLayout::None:
       break;
   }
@@ -94,7 +125,8 @@ std::optional<ReportLayout> guessedReportLayout(GuessedLayout guess) {
       return ReportLayout::FamilyRoots;
     case GuessedLayout::Paf:
       return ReportLayout::Paf;
-    case GuessedLayout::Gedcom:  // not a layout this program reads (yet)
+    case GuessedLayout::Gedcom:
+      return ReportLayout::Gedcom;
     case GuessedLayout::Unknown:
       break;
   }
@@ -109,7 +141,8 @@ ConversionOutcome convertReport(const ConversionRequest& request, RunError& erro
   list.editMode = request.correct;
   bool namesFound = false;
   {
-    LineReader reader(errors, files);
+    Utf16ReportApi utf16(files);
+    LineReader reader(errors, reportFiles(request.layout, files, utf16));
     reader.waitForWriters(request.waitForWriter);
     AppendWriter writer(errors, files);
     if (request.durable) {
@@ -173,7 +206,8 @@ std::string runSummary(const ConversionOutcome& outcome, std::string_view listNa
 
 std::size_t previewFlaggedNames(const ConversionRequest& request, RunError& errors, FileApi& files,
                                 const std::function<void(std::size_t, std::string_view)>& flagged) {
-  LineReader reader(errors, files);
+  Utf16ReportApi utf16(files);
+  LineReader reader(errors, reportFiles(request.layout, files, utf16));
   reader.waitForWriters(request.waitForWriter);
   CountedLines lines(reader);
   FlaggedNames names(lines, flagged);

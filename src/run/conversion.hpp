@@ -16,12 +16,13 @@ namespace trevanox {
 
 inline constexpr KeyCode kFamilyRootsKey = '1';
 inline constexpr KeyCode kPafKey = '2';
+inline constexpr KeyCode kGedcomKey = '3';
 
 // The layout of a report; None reads nothing (a key other than the menu's).
-enum class ReportLayout { None, FamilyRoots, Paf };
+enum class ReportLayout { None, FamilyRoots, Paf, Gedcom };
 
 ReportLayout layoutForKey(KeyCode formatKey);
-// "Family Roots", "PAF", or empty for None.
+// "Family Roots", "PAF", "GEDCOM", or empty for None.
 std::string_view layoutName(ReportLayout layout);
 
 // The layout a confident guess names, where this program reads it.
@@ -69,7 +70,8 @@ ConversionOutcome convertReport(const ConversionRequest& request, RunError& erro
 
 // Reads the report as convertReport does but writes no list: each name that
 // correction would stop at goes to flagged, with the number of the report
-// line it stands on (1-based; CR LF, CR and LF each end a line). Returns how
+// line it stands on (1-based; CR LF, CR and LF each end a line; for GEDCOM
+// the line of its NAME). Returns how
 // many names the report gave, flagged or not.
 std::size_t previewFlaggedNames(
     const ConversionRequest& request, RunError& errors, FileApi& files,

@@ -95,6 +95,7 @@ bool RunDriver::chooseFormat() {
     screen_.printAt("1.  Family Roots (Quinsept)", layout::kMenuFamilyRootsRow,
                     layout::kMenuColumn);
     screen_.printAt("2.  PAF", layout::kMenuPafRow, layout::kMenuColumn);
+    screen_.printAt("3.  GEDCOM", layout::kMenuGedcomRow, layout::kMenuColumn);
     screen_.printAt("press <Esc> to Quit", layout::kFooterRow, layout::kFooterColumn);
     if (guessed) {
       printWithName(layout::kMenuGuessRow, layout::kMenuColumn, "", run_.inputName, looksLike);

@@ -124,6 +124,13 @@ const std::string kPaf =
     "WHITE  1852\r\n"
     "\r\n";
 const std::string kPafList = "SMITH, John Henry\r\nWHITE\r\n";
+// A GEDCOM file as Gramps writes one, with CR LF line ends.
+const std::string kGedcom =
+    "0 HEAD\r\n1 SOUR Gramps\r\n1 CHAR UTF-8\r\n0 @I1@ INDI\r\n1 NAME Jan /van Dyke/\r\n"
+    "2 GIVN Jan\r\n0 @I2@ INDI\r\n1 NAME Anna\r\n2 SURN Zieli\xC5\x84ska\r\n1 NAME Anna "
+    "/M\xC3\xBCller/\r\n"
+    "0 TRLR\r\n";
+const std::string kGedcomList = "van Dyke\r\nZielinska\r\nM\x81ller\r\n";
 const std::string kTryHelp = "Try 'trevanox --help'.\n";
 const std::string kVersion =
     "trevanox 1.02\n"
@@ -139,6 +146,7 @@ class CommandLineE2eTest : public E2eTest {
     writeFile("roots.txt", kRoots);
     writeFile("paf.txt", kPaf);
     writeFile("prose.txt", "Dear cousin,\r\nhere is the list.\r\n");
+    writeFile("tree.ged", kGedcom);
     ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
   }
 };
@@ -197,6 +205,32 @@ TEST_F(CommandLineE2eTest, EachFormOfTheCommandLineDoesWhatItSays) {
        kPafList,
        kPaf},
       {"--flagged", {"-f", "fr", "--flagged", "roots.txt"}, 0, "3: VAN DYKE\n5: JONES^1\n", ""},
+      {"-f gedcom",
+       {"-f", "gedcom", "-o", "out.nmf", "tree.ged"},
+       0,
+       "",
+       "",
+       "out.nmf",
+       kGedcomList},
+      {"-f ged from standard input",
+       {"-fged", "-o", "-", "-"},
+       0,
+       kGedcomList,
+       "",
+       nullptr,
+       "",
+       kGedcom},
+      // The lines of the NAMEs; the respelled name is flagged though it has no marker.
+      {"--flagged on GEDCOM",
+       {"-f", "gedcom", "--flagged", "tree.ged"},
+       0,
+       "5: van Dyke\n8: Zielinska\n",
+       ""},
+      {"a report read as GEDCOM",
+       {"-f", "gedcom", "roots.txt"},
+       1,
+       "",
+       "trevanox: roots.txt: no names found (read as GEDCOM); no list was written\n"},
       {"--flagged from standard input: every PAF name with a comma stops",
        {"--flagged", "-fpaf", "-"},
        0,
@@ -218,10 +252,10 @@ TEST_F(CommandLineE2eTest, EachFormOfTheCommandLineDoesWhatItSays) {
        "",
        "trevanox: option '-f' needs an argument\n" + kTryHelp},
       {"another format",
-       {"-f", "gedcom", "roots.txt"},
+       {"-f", "tmg", "roots.txt"},
        2,
        "",
-       "trevanox: invalid format 'gedcom' (use fr or paf)\n" + kTryHelp},
+       "trevanox: invalid format 'tmg' (use fr, paf or gedcom)\n" + kTryHelp},
       // Without -f the layout is told from the report's start.
       {"no -f: Family Roots", {"roots.txt"}, 0, "", "", "NAMCODE.NMF", kRootsList},
       {"no -f: PAF", {"-o", "out.nmf", "paf.txt"}, 0, "", "", "out.nmf", kPafList},

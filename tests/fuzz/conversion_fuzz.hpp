@@ -133,7 +133,9 @@ inline constexpr std::size_t kConversionHeaderSize = FilePlan::kHeaderSize + 1;
 // in the report's order, one name at most per line, none lost; with
 // correction on, exactly the names holding a marker are shown, and each
 // once. Converted again with names edited in correction, the list holds
-// the same names with those edits made.
+// the same names with those edits made. A report with bytes beyond ASCII
+// may be read as UTF-8: a name from a line holding such bytes may then be
+// spelled anew in code page 437, and shown for correction without a marker.
 inline void fuzzConversion(const std::uint8_t* data, std::size_t size, ReportLayout layout,
                            const NameRules& rules) {
   if (size < kConversionHeaderSize) {
@@ -162,17 +164,30 @@ inline void fuzzConversion(const std::uint8_t* data, std::size_t size, ReportLay
 
   const std::vector<std::string> names = namesOf(plain.list);
   const std::vector<std::string_view> lines = splitReportLines(report);
+  const auto beyondAscii = [](std::string_view text) {
+    return std::any_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+  };
   std::size_t nextLine = 0;
   std::size_t markedNames = 0;
   for (const std::string& name : names) {
     check(!name.empty(), "an empty name in the list");
     check(name.find_first_of("\r\n") == std::string::npos, "a name holds a line end");
-    check(rules.wellFormed(name), "a name breaks the layout's rules");
-    while (nextLine < lines.size() && !rules.placed(lines[nextLine], name)) {
-      ++nextLine;
+    std::size_t at = nextLine;
+    while (at < lines.size() && !rules.placed(lines[at], name)) {
+      ++at;
     }
-    check(nextLine < lines.size(), "a name that is in no later line of the report");
-    ++nextLine;
+    if (at == lines.size()) {
+      // Spelled anew: it comes from the next line beyond ASCII.
+      at = nextLine;
+      while (at < lines.size() && !beyondAscii(lines[at])) {
+        ++at;
+      }
+    } else {
+      check(rules.wellFormed(name), "a name breaks the layout's rules");
+    }
+    check(at < lines.size(), "a name that is in no later line of the report");
+    nextLine = at + 1;
     if (holdsMarker(name)) {
       ++markedNames;
     }
@@ -185,10 +200,13 @@ inline void fuzzConversion(const std::uint8_t* data, std::size_t size, ReportLay
     check(names.size() == carried, "the list lost names or gained some");
   }
   if (correction && !plain.failureFired) {
+    std::size_t shownMarked = 0;
     for (const std::string& name : recorder.shown) {
-      check(holdsMarker(name), "a name without a marker was shown for correction");
+      check(holdsMarker(name) || beyondAscii(report),
+            "a name without a marker was shown for correction");
+      shownMarked += holdsMarker(name) ? 1 : 0;
     }
-    check(recorder.shown.size() == markedNames, "a name with a marker was not shown once");
+    check(shownMarked == markedNames, "a name with a marker was not shown once");
   } else {
     check(recorder.shown.empty(), "a name was shown with correction off");
   }
@@ -199,9 +217,22 @@ inline void fuzzConversion(const std::uint8_t* data, std::size_t size, ReportLay
     check(edited.errors.failed() == plain.errors.failed(), "editing changed the run's outcome");
     // A drop moves the batch's last name into the gap, so only the names,
     // not their order, can be compared.
+    // The names that stop with correction on are those edited.
+    RecordingCorrector stops;
+    if (correction) {
+      stops = recorder;
+    } else {
+      convertInMemory(report, plan, layout, stops, true);
+    }
+    std::vector<std::string> stopped = stops.shown;
     std::vector<std::string> expected;
     for (const std::string& name : names) {
-      if (!holdsMarker(name)) {
+      const auto stop = std::find(stopped.begin(), stopped.end(), name);
+      const bool stopsHere = stop != stopped.end();
+      if (stopsHere) {
+        stopped.erase(stop);
+      }
+      if (!stopsHere) {
         expected.push_back(name);
       } else if (auto kept = EditingCorrector::edited(name)) {
         expected.push_back(*kept);

@@ -52,6 +52,7 @@ KeyCode keyFor(std::uint8_t byte) {
       'Y',
       keys::kCtrlC,
       keys::kCtrlLeft,
+      '3',
   };
   constexpr std::size_t kSpecialCount = sizeof kSpecial / sizeof kSpecial[0];
   return byte < kSpecialCount ? kSpecial[byte] : static_cast<KeyCode>(byte);
@@ -169,7 +170,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(!run.inputName.empty() && name != run.inputName, "the report was written to");
   }
   if (files.created) {
-    check(run.formatKey == '1' || run.formatKey == '2', "a list was created with no format");
+    check(run.formatKey == '1' || run.formatKey == '2' || run.formatKey == '3',
+          "a list was created with no format");
     const auto guessed = guessedReportLayout(guessLayout(report, true));
     check(!guessed || *guessed == layoutForKey(run.formatKey) || readAnyway,
           "a report read in another layout than it looks like, unasked");

@@ -114,6 +114,10 @@ TEST_F(RunDriverTest, TitleScreenShowsItsTextsAndTheEmptyField) {
 
 TEST_F(RunDriverTest, DialogueChoicesDecideWhatIsConvertedAndWhere) {
   dir.write("paf.txt", "----\r\nVAN DYKE, Peter  1850\r\nJONES  1801\r\n\r\n");
+  dir.write(
+      "tree.ged",
+      "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Ivan /\xD0\x97\xD1\x8B\xD0\xBA\xD0\xBE\xD0\xB2/\n"
+      "0 @I2@ INDI\n1 NAME Hans /M\xC3\xBCller/\n0 TRLR\n");
   struct Case {
     std::string name;
     std::vector<KeyCode> keys;
@@ -161,6 +165,15 @@ TEST_F(RunDriverTest, DialogueChoicesDecideWhatIsConvertedAndWhere) {
        "out.lst",
        kFamilyRootsList,
        {"VAN DYKE"},
+       0},
+      // Key 3: GEDCOM; a name spelled anew stops though it holds no marker.
+      {"gedcom",
+       join({typed("tree.ged"), enter, enter, {'3'}, {'y'}, enter, {'n'}}),
+       "converting tree.ged data from GEDCOM format to",
+       "NAMCODE readable list as NAMCODE.NMF",
+       "NAMCODE.NMF",
+       "Zykov\r\nM\x81ller\r\n",
+       {"Zykov"},
        0},
       // Enter at the edit question is a no.
       {"N asks too",
@@ -258,6 +271,7 @@ TEST_F(RunDriverTest, ScreensOfTheDialogueStandWhereTheyBelong) {
   EXPECT_TEXT(menu, 5, 10, "Choose the Genealogy Program used to generate your namelist:");
   EXPECT_TEXT(menu, 8, 10, "1.  Family Roots (Quinsept)");
   EXPECT_TEXT(menu, 10, 10, "2.  PAF");
+  EXPECT_TEXT(menu, 12, 10, "3.  GEDCOM");
   EXPECT_TEXT(menu, 24, 20, "press <Esc> to Quit");
   const TextScreen& edit = shotShowing("Want to edit names", 5, 5);
   EXPECT_TEXT(edit, 5, 5, "Want to edit names which may not be ready for NAMCODE (y/N)?");
@@ -436,6 +450,8 @@ TEST_F(RunDriverTest, ARunThatWritesNothingSaysSoAndEndsWithStatusOne) {
       {"empty.txt", '1', 'n', "No names found in empty.txt read as Family Roots; no list written."},
       // A Family Roots report read as PAF: no dash line, so no names.
       {"report.txt", '2', 'n', "No names found in report.txt read as PAF; no list written."},
+      // A Family Roots report is no GEDCOM file: it has no HEAD record.
+      {"report.txt", '3', 'n', "No names found in report.txt read as GEDCOM; no list written."},
       {"report.txt", 'x', 'n', "No names found in report.txt: no format chosen; no list written."},
       // Correction on, and both names dropped by clearing their fields.
       {"flagged.txt", '1', 'y',

@@ -81,7 +81,7 @@ section() { awk -v name="$1" '$0 == name { on = 1; next } /^[A-Z]/ { on = 0 } on
 
 # The synopsis shows each way to start the program.
 synopsis=$(section SYNOPSIS)
-for form in "trevanox [-f fr|paf] [-o list] [-v] report" "trevanox [-f fr|paf] --flagged report" \
+for form in "trevanox [-f fr|paf|gedcom] [-o list] [-v] report" "trevanox [-f fr|paf|gedcom] --flagged report" \
   "trevanox -h|--help|-V|--version"; do
   grep -qF -- "$form" <<<"$synopsis" || fail "the synopsis lacks \"$form\""
 done

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+#include "readers/cp437_spelling.hpp"
+
+namespace trevanox {
+
+// Hands a Family Roots or PAF reader's names on in code page 437. A DOS
+// report holds code page 437 bytes already, and they go on as they are. A
+// report re-saved as UTF-8 (by a Linux editor) holds UTF-8, which code page
+// 437 text almost never is: its names are spelled in code page 437, so that
+// NAMCODE gets the byte it reads. The report is read once, as it comes, so
+// its first name beyond ASCII decides: valid UTF-8, and the report is read
+// as UTF-8 (a later name that is not valid UTF-8 goes on as it is); not,
+// and every name goes on as it is.
+template <class Names>
+class ResavedReportNames {
+ public:
+  explicit ResavedReportNames(Names& names) : names_(names) {}
+
+  void addName(std::string_view name, std::size_t readable = 0) {
+    if (reading_ == Reading::Cp437 || isAscii(name, std::max(readable, name.size()))) {
+      names_.addName(name, readable);
+      return;
+    }
+    const bool utf8 = isValidUtf8(name);
+    if (reading_ == Reading::Undecided) {
+      reading_ = utf8 ? Reading::Utf8 : Reading::Cp437;
+    }
+    if (!utf8) {
+      names_.addName(name, readable);
+    } else if (speller_.spell(TextEncoding::Utf8, name, spelled_)) {
+      names_.addChangedName(spelled_);
+    } else {
+      names_.addName(spelled_, spelled_.size());
+    }
+  }
+
+ private:
+  enum class Reading { Undecided, Utf8, Cp437 };
+
+  Names& names_;
+  Reading reading_ = Reading::Undecided;
+  Cp437Speller speller_;
+  std::string spelled_;
+};
+
+}  // namespace trevanox

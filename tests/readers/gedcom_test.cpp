@@ -1,0 +1,454 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "batch/name_batch.hpp"
+#include "readers/ansel.hpp"
+#include "readers/cp437_spelling.hpp"
+#include "readers/gedcom_line.hpp"
+#include "readers/gedcom_reader.hpp"
+#include "readers/text_encoding.hpp"
+#include "run/conversion.hpp"
+#include "support/fault_injecting_file_api.hpp"
+#include "support/temp_dir.hpp"
+
+namespace trevanox {
+namespace {
+
+using testing::readFile;
+using testing::TempDir;
+
+TEST(GedcomLineTest, SplitsLevelXrefTagAndValue) {
+  struct Case {
+    std::string_view text;
+    int level;
+    std::string_view xref;
+    std::string_view tag;
+    std::string_view value;
+  };
+  const Case cases[] = {
+      {"0 HEAD", 0, "", "HEAD", ""},
+      {"0 @I1@ INDI", 0, "@I1@", "INDI", ""},
+      {"1 NAME John /Smith/ Jr", 1, "", "NAME", "John /Smith/ Jr"},
+      {"2 CONC  rest", 2, "", "CONC", " rest"},  // one delimiter; the value keeps the rest
+      {"  \t1 NAME x", 1, "", "NAME", "x"},      // blanks before the level
+      {"12 TAG", 12, "", "TAG", ""},
+      {"1 NAME ", 1, "", "NAME", ""},
+      {"NAME John", -1, "", "", ""},  // no level
+      {"1", -1, "", "", ""},
+      {"1 ", -1, "", "", ""},          // no tag
+      {"1NAME x", -1, "", "", ""},     // no delimiter
+      {"123 NAME x", -1, "", "", ""},  // beyond 99
+      {"0 @I1 INDI", -1, "", "", ""},  // an xref that does not end
+      {"", -1, "", "", ""},
+  };
+  for (const Case& c : cases) {
+    const GedcomLine line = parseGedcomLine(c.text);
+    EXPECT_EQ(line.level, c.level) << c.text;
+    if (c.level >= 0) {
+      EXPECT_EQ(line.xref, c.xref) << c.text;
+      EXPECT_EQ(line.tag, c.tag) << c.text;
+      EXPECT_EQ(line.value, c.value) << c.text;
+    }
+  }
+}
+
+TEST(GedcomSurnameTest, TakesTheTextBetweenTheSlashesElseTheSurn) {
+  struct Case {
+    std::string_view value;
+    std::string_view surn;
+    std::string_view surname;
+  };
+  const Case cases[] = {
+      {"John /Smith/ Jr", "", "Smith"},
+      {"Jan /van Dyke/", "", "van Dyke"},
+      {"/ Smith  /", "", "Smith"},    // blanks around it go
+      {"/Smith/", "Other", "Smith"},  // slashes outrank SURN
+      {"John Smith", "Smith", "Smith"},
+      {"John Smith", " Smith ", "Smith"},
+      {"John Smith", "", ""},
+      {"John //", "Smith", ""},  // an empty surname gives no name
+      {"John / /", "", ""},
+      {"John /Smith", "", "Smith"},  // a lone slash: the rest of the value
+      {"/A/B/C/", "", "A"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(gedcomSurname(c.value, c.surn), c.surname) << c.value << " | " << c.surn;
+  }
+}
+
+TEST(TextEncodingTest, CharValuesAndByteOrderMarks) {
+  struct Case {
+    std::string_view value;
+    TextEncoding encoding;
+  };
+  const Case cases[] = {
+      {"UTF-8", TextEncoding::Utf8},         {"utf8", TextEncoding::Utf8},
+      {"UNICODE", TextEncoding::Utf8},       {"ASCII", TextEncoding::Utf8},
+      {"ANSEL", TextEncoding::Ansel},        {" ansel ", TextEncoding::Ansel},
+      {"ANSI", TextEncoding::Windows1252},   {"IBM WINDOWS", TextEncoding::Windows1252},
+      {"IBMPC", TextEncoding::Cp437},        {"IBM PC", TextEncoding::Cp437},
+      {"MACINTOSH", TextEncoding::MacRoman}, {"SOMETHING", TextEncoding::Utf8},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(encodingForChar(c.value), c.encoding) << c.value;
+  }
+  EXPECT_EQ(utf8BomLength("\xEF\xBB\xBF"
+                          "0 HEAD"),
+            3u);
+  EXPECT_EQ(utf8BomLength("0 HEAD"), 0u);
+  EXPECT_EQ(utf16OrderOf("\xFF\xFE"
+                         "0"),
+            Utf16Order::LittleEndian);
+  EXPECT_EQ(utf16OrderOf("\xFE\xFF"), Utf16Order::BigEndian);
+  EXPECT_EQ(utf16OrderOf(std::string_view("0\0 \0", 4)), Utf16Order::LittleEndian);
+  EXPECT_EQ(utf16OrderOf(std::string_view("\0"
+                                          "0\0 ",
+                                          4)),
+            Utf16Order::BigEndian);
+  EXPECT_EQ(utf16OrderOf("0 HEAD"), Utf16Order::None);
+  EXPECT_EQ(utf16OrderOf("\xEF\xBB\xBF"
+                         "0"),
+            Utf16Order::None);
+}
+
+TEST(AnselTest, MarksFollowTheLetterTheyStoodBefore) {
+  EXPECT_EQ(anselCharacter('A'), U'A');
+  EXPECT_EQ(anselCharacter(0xA1), U'\u0141');  // Ł
+  EXPECT_EQ(anselCharacter(0xA2), U'\u00D8');  // Ø
+  EXPECT_EQ(anselCharacter(0xB8), U'\u0131');  // dotless i
+  EXPECT_EQ(anselCharacter(0xCF), U'\u00DF');  // GEDCOM's ß
+  EXPECT_EQ(anselCharacter(0xE2), U'\u0301');  // acute
+  EXPECT_EQ(anselCharacter(0xF0), U'\u0327');  // cedilla
+  EXPECT_EQ(anselCharacter(0x85), U'\uFFFD');
+  EXPECT_EQ(anselCharacter(0xAF), U'\uFFFD');
+  EXPECT_EQ(decodeAnsel("Ren\xE2"
+                        "e"),
+            U"Rene\u0301");
+  // Two marks on one letter keep their order: e with dot below and macron.
+  EXPECT_EQ(decodeAnsel("\xF2\xE5"
+                        "e"),
+            U"e\u0323\u0304");
+  EXPECT_EQ(decodeAnsel("a\xE8"), U"a\u0308");  // a mark at the end stays
+}
+
+TEST(Cp437SpellerTest, SpellsNamesInCodePage437) {
+  struct Case {
+    TextEncoding encoding;
+    std::string_view text;
+    std::string_view spelled;
+    bool changed;
+  };
+  const Case cases[] = {
+      {TextEncoding::Utf8, "Smith", "Smith", false},
+      {TextEncoding::Utf8,
+       "B\xC3\xA9"
+       "ranger",
+       "B\x82ranger", false},  // é is 130
+      {TextEncoding::Utf8,
+       "M\xC3\xBC"
+       "ller",
+       "M\x81ller", false},  // ü is 129
+      {TextEncoding::Utf8,
+       "M\xC3\x9C"
+       "LLER",
+       "M\x9ALLER", false},
+      {TextEncoding::Utf8,
+       "Stra\xC3\x9F"
+       "e",
+       "Stra\xE1"
+       "e",
+       false},  // ß is 225
+      {TextEncoding::Utf8,
+       "Be\xCC\x81"
+       "ranger",
+       "B\x82ranger", false},  // e + acute composed
+      {TextEncoding::Utf8, "\xD0\x97\xD1\x8B\xD0\xBA\xD0\xBE\xD0\xB2", "Zykov", true},
+      {TextEncoding::Utf8, "Zieli\xC5\x84ski", "Zielinski", true},
+      {TextEncoding::Utf8, "\xC3\x98", "O", true},
+      {TextEncoding::Utf8, "M\xC3\xBCller-\xD0\x97\xD1\x8B\xD0\xBA\xD0\xBE\xD0\xB2",
+       "M\x81ller-Zykov", true},
+      // Greek letters in Latin, though code page 437 has a few of them.
+      {TextEncoding::Utf8,
+       "\xCE\xA0\xCE\xB1\xCF\x80\xCE\xB1\xCE\xB4\xCF\x8C\xCF\x80\xCE\xBF"
+       "\xCF\x85\xCE\xBB\xCE\xBF\xCF\x82",
+       "Papadopoulos", true},
+      {TextEncoding::Utf8, "\xF0\x9F\x98\x80", "?", true},  // no Latin spelling
+      // Not UTF-8 after all: Windows-1252, as old programs wrote.
+      {TextEncoding::Utf8, "B\xE9ranger", "B\x82ranger", false},
+      {TextEncoding::Windows1252, "B\xE9ranger", "B\x82ranger", false},
+      {TextEncoding::Windows1252, "\x8Aimek", "Simek", true},  // Š
+      {TextEncoding::MacRoman, "B\x8Eranger", "B\x82ranger", false},
+      {TextEncoding::Ansel,
+       "B\xE2"
+       "eranger",
+       "B\x82ranger", false},
+      {TextEncoding::Ansel,
+       "\xA1\xE2"
+       "od\xE2z",
+       "L\xA2"
+       "dz",
+       true},  // Łódź: ó is 162
+      {TextEncoding::Ansel,
+       "\xA2"
+       "rsted",
+       "Orsted", true},
+      {TextEncoding::Ansel, "\x85x", "?x", true},              // a byte ANSEL lacks
+      {TextEncoding::Cp437, "M\x9Aller", "M\x9Aller", false},  // as it is
+  };
+  Cp437Speller speller;
+  std::string out;
+  for (const Case& c : cases) {
+    EXPECT_EQ(speller.spell(c.encoding, c.text, out), c.changed) << c.text;
+    EXPECT_EQ(out, c.spelled) << c.text;
+  }
+}
+
+TEST(Cp437SpellerTest, AsciiAndUtf8Checks) {
+  EXPECT_TRUE(isAscii(""));
+  EXPECT_TRUE(isAscii("SMITH, John Henry Longer Than Eight"));
+  EXPECT_FALSE(isAscii("SMITH, John Henry Longer Than Eigh\x80"));
+  // What lies past the text is not looked at, however much may be read.
+  EXPECT_TRUE(isAscii(std::string_view("ABC\x80\x80\x80\x80\x80", 3), 8));
+  const std::string padded = std::string(31, 'A') + "\x80" + std::string(40, '\x80');
+  for (const std::size_t length : {1, 16, 17, 31}) {
+    EXPECT_TRUE(isAscii(std::string_view(padded.data(), length), padded.size())) << length;
+  }
+  for (const std::size_t length : {32, 33, 50}) {
+    EXPECT_FALSE(isAscii(std::string_view(padded.data(), length), padded.size())) << length;
+  }
+  EXPECT_TRUE(isValidUtf8("M\xC3\xBCller"));
+  EXPECT_FALSE(isValidUtf8("M\x81ller"));
+  EXPECT_FALSE(isValidUtf8("\xC3"));
+  EXPECT_FALSE(isValidUtf8("\xC0\xAF"));      // overlong
+  EXPECT_FALSE(isValidUtf8("\xED\xA0\x80"));  // a surrogate
+  EXPECT_TRUE(isValidUtf8("\xF0\x9F\x98\x80"));
+}
+
+std::string utf16(std::u16string_view text, bool bigEndian, bool mark) {
+  std::string bytes;
+  const auto put = [&](char16_t unit) {
+    const char high = static_cast<char>(unit >> 8);
+    const char low = static_cast<char>(unit & 0xFF);
+    bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+  };
+  if (mark) {
+    put(0xFEFF);
+  }
+  for (const char16_t unit : text) {
+    put(unit);
+  }
+  return bytes;
+}
+
+class GedcomFixture : public ::testing::Test {
+ protected:
+  std::string convert(std::string_view file, FileApi& files = posixFileApi()) {
+    std::filesystem::remove(listName);
+    const std::string path = dir.write("tree.ged", file);
+    error.reset();
+    convertReport({path, listName, ReportLayout::Gedcom}, error, files);
+    return testing::fileExists(listName) ? readFile(listName) : std::string();
+  }
+
+  TempDir dir;
+  const std::string listName = dir.file("NAMCODE.NMF");
+  RunError error;
+};
+
+TEST_F(GedcomFixture, FragmentsAndTheNamesTheyGive) {
+  struct Case {
+    std::string_view what;
+    std::string file;
+    std::string list;
+  };
+  const std::string head = "0 HEAD\n1 CHAR UTF-8\n";
+  const Case cases[] = {
+      {"slashes", head + "0 @I1@ INDI\n1 NAME John /Smith/ Jr\n0 TRLR\n", "Smith\r\n"},
+      {"a space stays", head + "0 @I1@ INDI\n1 NAME Jan /van Dyke/\n", "van Dyke\r\n"},
+      {"case unchanged", head + "0 @I1@ INDI\n1 NAME /SMITH/\n0 @I2@ INDI\n1 NAME /mcKay/\n",
+       "SMITH\r\nmcKay\r\n"},
+      {"SURN fallback",
+       head + "0 @I1@ INDI\n1 NAME John Smith\n2 GIVN John\n2 SURN Smith\n0 TRLR\n", "Smith\r\n"},
+      {"no surname", head + "0 @I1@ INDI\n1 NAME John\n2 GIVN John\n0 @I2@ INDI\n1 NAME Ann //\n",
+       ""},
+      {"several NAMEs",
+       head + "0 @I1@ INDI\n1 NAME Mary /Brown/\n2 TYPE birth\n1 SEX F\n1 NAME Mary /Green/\n"
+              "2 TYPE married\n",
+       "Brown\r\nGreen\r\n"},
+      {"NAMEs that are not persons",
+       head + "1 SOUR X\n2 NAME /Program/\n0 @S1@ SUBM\n1 NAME /Submitter/\n0 @R1@ REPO\n"
+              "1 NAME /Repository/\n0 @F1@ FAM\n1 NAME /Family/\n0 @I1@ INDI\n1 NAME /Kept/\n"
+              "2 NAME /Deeper/\n",
+       "Kept\r\n"},
+      {"CR, CR LF and LF CR line ends",
+       "0 HEAD\r1 CHAR UTF-8\r\n0 @I1@ INDI\n\r1 NAME /One/\r0 @I2@ INDI\r\n1 NAME /Two/\n\r",
+       "One\r\nTwo\r\n"},
+      {"blanks before the level", "  0 HEAD\n\t0 @I1@ INDI\n   1 NAME /Indented/\n",
+       "Indented\r\n"},
+      {"malformed lines are passed over",
+       head + "0 @I1@ INDI\nNAME /NoLevel/\n1NAME /NoDelimiter/\n1 NAME /Good/\n"
+              "3 NAME /Jumped/\n2 SURN Unused\n0 @I2@ INDI\n2 NAME /JumpedToo/\n1 NAME /Next/\n",
+       "Good\r\nNext\r\n"},
+      {"CONC and CONT",
+       head + "0 @I1@ INDI\n1 NAME John /Smi\n2 CONC th/\n0 @I2@ INDI\n1 NAME Ann /Van\n"
+              "2 CONT Dyke/\n0 @I3@ INDI\n1 NAME Ann\n2 SURN Long\n3 CONC er\n",
+       "Smith\r\nVan Dyke\r\nLonger\r\n"},
+      {"GEDCOM 7: no CHAR",
+       "0 HEAD\n1 GEDC\n2 VERS 7.0\n0 @I1@ INDI\n1 NAME Hans /M\xC3\xBCller/\n0 TRLR\n",
+       "M\x81ller\r\n"},
+      {"blank lines before the header", "\n  \n0 HEAD\n0 @I1@ INDI\n1 NAME /After/\n", "After\r\n"},
+      {"not GEDCOM", "    1  SMITH, John\n0 @I1@ INDI\n1 NAME /Smith/\n", ""},
+      {"HEAD not first", "0 @I1@ INDI\n1 NAME /Smith/\n0 HEAD\n", ""},
+      {"empty file", "", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(convert(c.file), c.list) << c.what;
+    EXPECT_FALSE(error.failed()) << c.what;
+  }
+}
+
+TEST_F(GedcomFixture, EachEncodingGivesCodePage437) {
+  struct Case {
+    std::string_view what;
+    std::string file;
+    std::string list;
+  };
+  const std::string person = "0 @I1@ INDI\n1 NAME Anna /";
+  const Case cases[] = {
+      {"UTF-8", "0 HEAD\n1 CHAR UTF-8\n" + person + "B\xC3\xA9ranger/\n", "B\x82ranger\r\n"},
+      {"UNICODE in eight bits", "0 HEAD\n1 CHAR UNICODE\n" + person + "B\xC3\xA9ranger/\n",
+       "B\x82ranger\r\n"},
+      {"ASCII", "0 HEAD\n1 CHAR ASCII\n" + person + "Smith/\n", "Smith\r\n"},
+      {"ANSEL",
+       "0 HEAD\n1 CHAR ANSEL\n" + person +
+           "B\xE2"
+           "eranger/\n",
+       "B\x82ranger\r\n"},
+      {"ANSI", "0 HEAD\n1 CHAR ANSI\n" + person + "B\xE9ranger/\n", "B\x82ranger\r\n"},
+      {"IBMPC", "0 HEAD\n1 CHAR IBMPC\n" + person + "B\x82ranger/\n", "B\x82ranger\r\n"},
+      {"a mark outranks CHAR",
+       "\xEF\xBB\xBF"
+       "0 HEAD\n1 CHAR ANSEL\n" +
+           person + "M\xC3\xBCller/\n",
+       "M\x81ller\r\n"},
+      {"transliterated",
+       "0 HEAD\n1 CHAR UTF-8\n" + person + "\xD0\x97\xD1\x8B\xD0\xBA\xD0\xBE\xD0\xB2/\n",
+       "Zykov\r\n"},
+      {"UTF-16 LE",
+       utf16(u"0 HEAD\r\n1 CHAR UNICODE\r\n0 @I1@ INDI\r\n1 NAME Anna /Zieli\u0144ski/\r\n", false,
+             true),
+       "Zielinski\r\n"},
+      {"UTF-16 BE",
+       utf16(u"0 HEAD\n1 CHAR UNICODE\n0 @I1@ INDI\n1 NAME /M\u00FCller/\n", true, true),
+       "M\x81ller\r\n"},
+      {"UTF-16 LE without a mark",
+       utf16(u"0 HEAD\n1 CHAR UNICODE\n0 @I1@ INDI\n1 NAME /\u010Aapek/\n", false, false),
+       "Capek\r\n"},  // Ċ is 0A 01 in UTF-16 LE: no line end
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(convert(c.file), c.list) << c.what;
+    EXPECT_FALSE(error.failed()) << c.what;
+  }
+}
+
+TEST_F(GedcomFixture, ReadsTheSameInAnyChunking) {
+  // Long enough for many chunks, in UTF-8 and in UTF-16, read whole and a
+  // few bytes at a time (a character split between reads included).
+  std::u16string text = u"0 HEAD\n1 CHAR UNICODE\n";
+  std::string expected;
+  for (int i = 0; i < 900; ++i) {
+    text += u"0 @I" + std::u16string(1, static_cast<char16_t>(u'0' + i % 10)) +
+            u"@ INDI\n1 NAME Anna /M\u00FCller\u0416/\n2 GIVN Anna\n";
+    expected += "M\x81llerZ\r\n";  // Ж is Ž in Latin, Z in ASCII
+  }
+  std::string utf8;
+  for (const char16_t unit : text) {
+    if (unit < 0x80) {
+      utf8 += static_cast<char>(unit);
+    } else {
+      utf8 += static_cast<char>(0xC0 | (unit >> 6));
+      utf8 += static_cast<char>(0x80 | (unit & 0x3F));
+    }
+  }
+  for (const std::size_t limit : {std::size_t{1} << 20, std::size_t{3}, std::size_t{4095}}) {
+    testing::FaultInjectingFileApi files;
+    files.readLimit = limit;
+    EXPECT_EQ(convert(utf8, files), expected) << limit;
+    EXPECT_EQ(convert(utf16(text, false, true), files), expected) << limit;
+    EXPECT_EQ(convert(utf16(text, true, false), files), expected) << limit;
+  }
+}
+
+// Keeps every name it is shown.
+class RecordingCorrector : public NameCorrector {
+ public:
+  void correctName(NameBatch& batch, std::size_t index) override {
+    shown.emplace_back(batch.name(index));
+  }
+  std::vector<std::string> shown;
+};
+
+TEST_F(GedcomFixture, ATransliteratedNameStopsForCorrectionAndIsFlagged) {
+  const std::string file =
+      "0 HEAD\n1 CHAR UTF-8\n"
+      "0 @I1@ INDI\n1 NAME /Smith/\n"
+      "0 @I2@ INDI\n1 NAME /\xD0\x97\xD1\x8B\xD0\xBA\xD0\xBE\xD0\xB2/\n"
+      "0 @I3@ INDI\n1 NAME /M\xC3\xBCller/\n"
+      "0 @I4@ INDI\n1 NAME Jan\n2 GIVN Jan\n2 SURN van Dyke\n";
+  const std::string path = dir.write("tree.ged", file);
+  RecordingCorrector corrector;
+  convertReport({path, listName, ReportLayout::Gedcom, true}, error, posixFileApi(), &corrector);
+  EXPECT_EQ(corrector.shown, (std::vector<std::string>{"Zykov", "van Dyke"}));
+  EXPECT_EQ(readFile(listName), "Smith\r\nZykov\r\nM\x81ller\r\nvan Dyke\r\n");
+
+  std::vector<std::pair<std::size_t, std::string>> flagged;
+  const std::size_t total = previewFlaggedNames(
+      {path, "", ReportLayout::Gedcom, true}, error, posixFileApi(),
+      [&flagged](std::size_t line, std::string_view name) { flagged.emplace_back(line, name); });
+  EXPECT_EQ(total, 4u);
+  // The lines of the NAMEs, not of the lines that ended them.
+  EXPECT_EQ(flagged,
+            (std::vector<std::pair<std::size_t, std::string>>{{6, "Zykov"}, {10, "van Dyke"}}));
+  EXPECT_FALSE(error.failed());
+}
+
+TEST_F(GedcomFixture, ResavedReportsAreWrittenInCodePage437) {
+  struct Case {
+    std::string_view what;
+    ReportLayout layout;
+    std::string report;
+    std::string list;
+  };
+  const Case cases[] = {
+      {"Family Roots in UTF-8", ReportLayout::FamilyRoots,
+       "    1  M\xC3\x9CLLER, Hans\r\n    2  ZIELI\xC5\x83SKI, Jan\r\n",
+       "M\x9ALLER\r\nZIELINSKI\r\n"},
+      {"PAF in UTF-8", ReportLayout::Paf, "----\r\nB\xC3\x89RANGER, Anne  1801\r\n\r\n",
+       "B\x90RANGER, Anne\r\n"},
+      {"code page 437 as it is", ReportLayout::FamilyRoots,
+       "    1  M\x9ALLER, Hans\r\n    2  \x82MILE, x\r\n", "M\x9ALLER\r\n\x82MILE\r\n"},
+      // The first name beyond ASCII decides for the report.
+      {"code page 437 first", ReportLayout::FamilyRoots,
+       "    1  M\x9ALLER, Hans\r\n    2  \xC3\x9C, box and pound\r\n", "M\x9ALLER\r\n\xC3\x9C\r\n"},
+      {"UTF-8 first", ReportLayout::FamilyRoots,
+       "    1  M\xC3\x9CLLER, Hans\r\n    2  M\x9ALLER, x\r\n", "M\x9ALLER\r\nM\x9ALLER\r\n"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(listName);
+    const std::string path = dir.write("report.txt", c.report);
+    convertReport({path, listName, c.layout}, error);
+    EXPECT_EQ(readFile(listName), c.list) << c.what;
+  }
+  // The name that was respelled stops; the one that was not, does not.
+  const std::string path =
+      dir.write("report.txt", "    1  M\xC3\x9CLLER, Hans\r\n    2  ZIELI\xC5\x83SKI, Jan\r\n");
+  RecordingCorrector corrector;
+  convertReport({path, listName, ReportLayout::FamilyRoots, true}, error, posixFileApi(),
+                &corrector);
+  EXPECT_EQ(corrector.shown, std::vector<std::string>{"ZIELINSKI"});
+}
+
+}  // namespace
+}  // namespace trevanox
