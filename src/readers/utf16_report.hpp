@@ -26,8 +26,25 @@ class Utf16ReportApi : public FileApi {
   int fcntl(int fd, int command, int argument) override;
   int fchmod(int fd, mode_t mode) override { return files_.fchmod(fd, mode); }
   int fchown(int fd, uid_t owner, gid_t group) override { return files_.fchown(fd, owner, group); }
-  int rename(const char* from, const char* to) override { return files_.rename(from, to); }
-  int unlink(const char* path) override { return files_.unlink(path); }
+  int openat(int directory, const char* path, int flags, mode_t mode) override {
+    return files_.openat(directory, path, flags, mode);
+  }
+  int linkat(int fromDirectory, const char* from, int toDirectory, const char* to,
+             int flags) override {
+    return files_.linkat(fromDirectory, from, toDirectory, to, flags);
+  }
+  int renameat(int fromDirectory, const char* from, int toDirectory, const char* to) override {
+    return files_.renameat(fromDirectory, from, toDirectory, to);
+  }
+  int unlinkat(int directory, const char* path, int flags) override {
+    return files_.unlinkat(directory, path, flags);
+  }
+  // The line reader reads a report with read alone; a pread sees its bytes.
+  ssize_t pread(int fd, void* buffer, std::size_t count, off_t offset) override {
+    return files_.pread(fd, buffer, count, offset);
+  }
+  int fdatasync(int fd) override { return files_.fdatasync(fd); }
+  int fsync(int fd) override { return files_.fsync(fd); }
 
  private:
   struct Decoder;

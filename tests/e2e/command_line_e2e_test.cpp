@@ -230,6 +230,7 @@ TEST_F(CommandLineE2eTest, EachFormOfTheCommandLineDoesWhatItSays) {
        {"-f", "gedcom", "roots.txt"},
        1,
        "",
+       "trevanox: warning: roots.txt looks like a Family Roots report; read as GEDCOM\n"
        "trevanox: roots.txt: no names found (read as GEDCOM); no list was written\n"},
       {"--flagged from standard input: every PAF name with a comma stops",
        {"--flagged", "-fpaf", "-"},
@@ -259,6 +260,7 @@ TEST_F(CommandLineE2eTest, EachFormOfTheCommandLineDoesWhatItSays) {
       // Without -f the layout is told from the report's start.
       {"no -f: Family Roots", {"roots.txt"}, 0, "", "", "NAMCODE.NMF", kRootsList},
       {"no -f: PAF", {"-o", "out.nmf", "paf.txt"}, 0, "", "", "out.nmf", kPafList},
+      {"no -f: GEDCOM", {"-o", "out.nmf", "tree.ged"}, 0, "", "", "out.nmf", kGedcomList},
       {"no -f from standard input", {"-"}, 0, "", "", "NAMCODE.NMF", kRootsList, kRoots},
       {"no -f --flagged", {"--flagged", "roots.txt"}, 0, "3: VAN DYKE\n5: JONES^1\n", ""},
       {"no -f and no telling",

@@ -450,8 +450,8 @@ TEST_F(RunDriverTest, ARunThatWritesNothingSaysSoAndEndsWithStatusOne) {
       {"empty.txt", '1', 'n', "No names found in empty.txt read as Family Roots; no list written."},
       // A Family Roots report read as PAF: no dash line, so no names.
       {"report.txt", '2', 'n', "No names found in report.txt read as PAF; no list written."},
-      // A Family Roots report is no GEDCOM file: it has no HEAD record.
-      {"report.txt", '3', 'n', "No names found in report.txt read as GEDCOM; no list written."},
+      // A file without a HEAD record is no GEDCOM file.
+      {"empty.txt", '3', 'n', "No names found in empty.txt read as GEDCOM; no list written."},
       {"report.txt", 'x', 'n', "No names found in report.txt: no format chosen; no list written."},
       // Correction on, and both names dropped by clearing their fields.
       {"flagged.txt", '1', 'y',
