@@ -53,7 +53,7 @@ TEST_P(GedcomE2eTest, KeyThreeReadsGedcomAndARespelledNameStops) {
   ASSERT_TRUE(session->waitForTextAt("converting tree.ged data from GEDCOM format to", 7, 10));
   ASSERT_TRUE(session->waitForTextAt("Correcting:  Zykov  ", 18, 15));
   session->sendKey("Enter");
-  ASSERT_TRUE(session->waitForTextAt("Finished...want to start NAMCODE (Y/n)?", 11, 15));
+  ASSERT_TRUE(session->waitForQuietPrompt("Finished...want to start NAMCODE (Y/n)?", 11, 15));
   session->sendKeys("n");
   ASSERT_TRUE(session->waitForText("TTY-SAME"));
   EXPECT_TRUE(session->waitForText("rc=0"));

@@ -26,7 +26,10 @@ fi
 # Plain text, no overstriking; a long line keeps running text from breaking
 # inside the phrases looked for below.
 text=$(groff -man -Tascii -P-cbou -rLL=200n "$page" 2>/dev/null)
-contains() { grep -qF -- "$1" <<<"$text"; }
+# Justified lines may hold two spaces anywhere between words: a phrase
+# with single spaces is also looked for with the text's runs squeezed.
+squeezed=$(tr -s ' ' <<<"$text")
+contains() { grep -qF -- "$1" <<<"$text" || grep -qF -- "$1" <<<"$squeezed"; }
 
 # Every fixed text the program shows, taken from its sources.
 joined=$(cat "$source_dir"/src/run/*.[ch]pp "$source_dir"/src/batch/*.[ch]pp | tr '\n' ' ')
