@@ -1,7 +1,8 @@
-// The least any conversion with 4096-byte blocks can cost: reads the report
-// with 4096-byte reads and writes as many bytes as the finished list holds
-// with 4096-byte writes, in step with the reading, and does nothing else.
-// The benchmarks time the converter against it.
+// The least a conversion that reads and writes in large blocks can cost:
+// reads the report with 1 MiB reads and writes as many bytes as the
+// finished list holds with 1 MiB writes, in step with the reading, and does
+// nothing else. The benchmarks time the converter against it and against
+// `cat REPORT > /dev/null`.
 //
 //   trevanox-floor REPORT LIST OUT [REPORT-BYTES]
 //
@@ -20,7 +21,7 @@
 
 namespace {
 
-constexpr std::size_t kBlock = 4096;
+constexpr std::size_t kBlock = 1024 * 1024;
 
 int fail(const char* what, const char* name) {
   std::fprintf(stderr, "trevanox-floor: %s: %s\n", name, what);
@@ -73,7 +74,7 @@ int main(int argc, char** argv) {
   }
   const std::uint64_t listBytes = static_cast<std::uint64_t>(list.st_size);
   static char readBlock[kBlock];
-  static char listBlock[kBlock];
+  static char listBlock[kBlock];  // (its bytes do not change what a write costs)
   std::uint64_t readTotal = 0;
   std::uint64_t written = 0;
   for (;;) {

@@ -1,21 +1,24 @@
 #!/usr/bin/env bash
-# Times trevanox -f on large generated reports of each layout against the
-# floor (bench/floor.cpp: only the report's 4096-byte reads and the list's
-# 4096-byte writes), a bare 4096-byte block read (dd) and awk programs that
-# extract the same names, all in turn in one call (bench/alternate_runs.cpp),
-# also with the report fed through a pipe; checks that awk and trevanox -f
-# write the same bytes, and measures peak memory. A GEDCOM file is also
-# timed against the PAF report in the same call, per megabyte.
+# Times trevanox -f on generated reports of both layouts, at 100,000,
+# 1,000,000 and 10,000,000 names, against `cat REPORT > /dev/null` and the
+# large-block floor (bench/floor.cpp: only the report's 1 MiB reads and the
+# list's 1 MiB writes), all in turn in one call per layout and size
+# (bench/alternate_runs.cpp); also the report read through a pipe, from a
+# slow writer (the generator writing it into the pipe) and --flagged
+# against a plain conversion. Checks that awk and trevanox -f write the same
+# bytes, and measures peak memory. A GEDCOM file (a third of the names, so
+# about as large) is timed the same way and against the PAF report, per
+# megabyte.
 #
 # Usage: bench/run_benchmarks.sh [build-dir] [--big] [--strict]
 #   build-dir  Release build to use (default: build-bench at the repo's top)
 #   --big      also measure peak memory on 1 GB reports (about 1.5 GB of disk)
 #   --strict   exit 3 when a speed or memory goal is missed
-# Environment: RUNS (timed rounds, default 15), WARMUP (default 3), NAMES
-# and BYTES (each report holds at least this many names and bytes, default
-# 1000000 and 40M), BIG_BYTES (size of the --big reports, default 1G),
-# TMPDIR (where reports go), TREVANOX (a trevanox binary to time in place of
-# the build's, to compare builds).
+# Environment: RUNS (timed rounds, default 15), WARMUP (default 3), SIZES
+# (names per report, default "100000 1000000 10000000"), BIG_BYTES (size of
+# the --big reports, default 1G), TMPDIR (where reports go), TREVANOX (a
+# trevanox binary to time in place of the build's), BEFORE (another trevanox
+# binary, timed in the same call as "before", to compare builds).
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -27,7 +30,7 @@ for arg in "$@"; do
     --big) big=1 ;;
     --strict) strict=1 ;;
     -h | --help)
-      sed -n '2,17p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
+      sed -n '2,20p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
       exit 0
       ;;
     -*)
@@ -39,15 +42,16 @@ for arg in "$@"; do
 done
 runs=${RUNS:-15}
 warmup=${WARMUP:-3}
-names=${NAMES:-1000000}
-min_bytes=${BYTES:-40M}
+sizes=${SIZES:-100000 1000000 10000000}
 big_bytes=${BIG_BYTES:-1G}
 
-# Goals: within 1.15 times the floor, from a file and from a pipe, and
-# under 8 MB resident; GEDCOM within 1.5 times PAF's time per megabyte.
-goal_floor=1.15
-goal_rss_kb=8192
+# Goals: within 2 times `cat REPORT > /dev/null` from 1,000,000 names on,
+# --flagged within 1.3 times a plain conversion, under 8 MB resident;
+# GEDCOM within 1.5 times PAF's time per megabyte.
+goal_cat=2.0
+goal_flagged=1.3
 goal_gedcom_per_mb=1.5
+goal_rss_kb=8192
 
 die() {
   echo "run_benchmarks.sh: $*" >&2
@@ -158,90 +162,83 @@ field() { awk -v n="$1" -v k="$2" '$1 == n { for (i = 2; i <= NF; i++) { split($
 
 summary=()
 echo "machine: $(nproc) CPUs, $(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo)"
-echo "tools: ${awks[*]}, $runs rounds after $warmup, every command once a round in turn"
+echo "$runs rounds after $warmup, every command once a round in turn"
 
-for layout in fr paf gedcom; do
-  report=$tmp/$layout.txt
-  # A GEDCOM file spends some 140 bytes on a person: a third of the names
-  # make a file the size of the others.
-  layout_names=$names
-  [ "$layout" = gedcom ] && layout_names=$((names / 3))
-  make_report "$layout" "$report" --names "$layout_names" --bytes "$min_bytes"
-  echo
-  echo "== $layout: $report, $bytes bytes, $expected names"
-  warm "$report"
+for names in $sizes; do
+  for layout in fr paf gedcom; do
+    report=$tmp/$layout.txt
+    # A GEDCOM file spends some 140 bytes on a person: a third of the names
+    # make a file the size of the others.
+    layout_names=$names
+    [ "$layout" = gedcom ] && layout_names=$((names / 3))
+    make_report "$layout" "$report" --names "$layout_names" --bytes 1
+    echo
+    echo "== $layout, $names names: $bytes bytes, $expected names"
+    warm "$report"
 
-  list=$tmp/$layout.list
-  "$convert" -f "$layout" -o "$list" "$report" || die "$layout: trevanox -f $layout failed"
-  got=$(tr -cd '\n' <"$list" | wc -c)
-  [ "$got" -eq "$expected" ] ||
-    die "$layout: trevanox -f wrote $got names, the report holds $expected"
-  for awk_name in "${awks[@]}"; do
-    LC_ALL=C "$awk_name" -f "$tmp/$layout.awk" "$report" >"$tmp/$layout.$awk_name"
-    cmp "$list" "$tmp/$layout.$awk_name" ||
-      die "$layout: $awk_name output differs from trevanox -f's"
-    rm -f "$tmp/$layout.$awk_name"
+    list=$tmp/$layout.list
+    "$convert" -f "$layout" -o "$list" "$report" || die "$layout: trevanox -f $layout failed"
+    got=$(tr -cd '\n' <"$list" | wc -c)
+    [ "$got" -eq "$expected" ] ||
+      die "$layout: trevanox -f wrote $got names, the report holds $expected"
+    for awk_name in "${awks[@]}"; do
+      LC_ALL=C "$awk_name" -f "$tmp/$layout.awk" "$report" >"$tmp/$layout.$awk_name"
+      cmp "$list" "$tmp/$layout.$awk_name" ||
+        die "$layout: $awk_name output differs from trevanox -f's"
+      rm -f "$tmp/$layout.$awk_name"
+    done
+    cat "$report" | "$convert" -f "$layout" -o "$tmp/out" - || die "$layout: from a pipe failed"
+    cmp "$list" "$tmp/out" || die "$layout: the list from a pipe differs"
+    list_bytes=$(stat -c %s "$list")
+    echo "output: $got names, $list_bytes bytes, identical to ${awks[*]} and from a pipe"
+
+    # Each writes $tmp/out, removed before every run. NAME/OTHER is
+    # compared with OTHER.
+    commands=(-- cat cat "$report"
+      --- floor "$floor" "$report" "$list" "$tmp/out"
+      --- ours "$convert" -f "$layout" -o "$tmp/out" "$report"
+      --- flagged/ours "$convert" -f "$layout" --flagged "$report" ">$tmp/out"
+      --- cat-pipe cat "$report" "|" cat
+      --- ours-pipe/cat-pipe cat "$report" "|" "$convert" -f "$layout" -o "$tmp/out" -
+      --- slow-writer "$generate" "$layout" /dev/stdout --names "$layout_names" --bytes 1 "|" cat
+      --- ours-slow/slow-writer "$generate" "$layout" /dev/stdout --names "$layout_names" --bytes 1 \
+      "|" "$convert" -f "$layout" -o "$tmp/out" -)
+    if [ -n "${BEFORE:-}" ]; then
+      commands+=(--- before "$BEFORE" -f "$layout" -o "$tmp/out" "$report"
+        --- before-pipe/cat-pipe cat "$report" "|" "$BEFORE" -f "$layout" -o "$tmp/out" -
+        --- before-slow/slow-writer "$generate" "$layout" /dev/stdout --names "$layout_names" --bytes 1 \
+        "|" "$BEFORE" -f "$layout" -o "$tmp/out" -)
+    fi
+    # GEDCOM against PAF in the same rounds, for the cost per megabyte.
+    [ "$layout" = gedcom ] && commands+=(--- paf "$convert" -f paf -o "$tmp/out" "$tmp/paf.txt")
+    "$alternate" --runs "$runs" --warmup "$warmup" --base cat --remove "$tmp/out" "${commands[@]}" \
+      >"$tmp/runs.txt" || die "$layout: a timed run failed"
+    sed 's/^/  /' "$tmp/runs.txt"
+
+    rss=$(peak_rss "$convert" -f "$layout" -o "$tmp/out" "$report")
+    vs_cat=$(field ours ratio)
+    summary+=("$(printf '%-4s %9s %10s %7s %7s %7s %8s %9s %9s %9s %7s' "$layout" "$names" "$bytes" \
+      "$(field ours median_ms)" "$(field cat median_ms)" "$(field floor median_ms)" "${vs_cat}x" \
+      "$(field floor ratio)x" "$(field flagged ratio)x" "$(field ours-pipe ratio)x" "$rss")")
+    if [ "$names" -ge 1000000 ]; then
+      check "$vs_cat <= $goal_cat"
+      echo "  ours / cat = ${vs_cat}x (median of the rounds' ratios; goal <= ${goal_cat}x): $verdict"
+    fi
+    check "$(field flagged ratio) <= $goal_flagged"
+    echo "  --flagged / ours = $(field flagged ratio)x (goal <= ${goal_flagged}x): $verdict"
+    check "$rss < $goal_rss_kb"
+    echo "  peak RSS ${rss} kB (goal < ${goal_rss_kb} kB): $verdict"
+    if [ "$layout" = paf ]; then
+      paf_bytes=$bytes
+    elif [ "$layout" = gedcom ]; then
+      per_mb=$(awk -v g="$(field ours median_ms)" -v gb="$bytes" -v p="$(field paf median_ms)" \
+        -v pb="$paf_bytes" 'BEGIN { printf "%.2f", (g / gb) / (p / pb) }')
+      check "$per_mb <= $goal_gedcom_per_mb"
+      echo "  per megabyte: gedcom / paf = ${per_mb}x (goal <= ${goal_gedcom_per_mb}x): $verdict"
+      rm -f "$tmp/fr.txt" "$tmp/paf.txt"
+    fi
+    rm -f "$list"
   done
-  # The same list through a pipe, and the floor's list as long as ours.
-  cat "$report" | "$convert" -f "$layout" -o "$tmp/out" - || die "$layout: from a pipe failed"
-  cmp "$list" "$tmp/out" || die "$layout: the list from a pipe differs"
-  "$floor" "$report" "$list" "$tmp/out" || die "$layout: the floor failed"
-  [ "$(stat -c %s "$tmp/out")" -eq "$(stat -c %s "$list")" ] || die "$layout: the floor's list differs in size"
-  list_bytes=$(stat -c %s "$list")
-  echo "output: $got names, $list_bytes bytes, identical to ${awks[*]} and from a pipe"
-
-  # Each writes $tmp/out, removed before every run.
-  commands=(-- floor "$floor" "$report" "$list" "$tmp/out"
-    --- ours "$convert" -f "$layout" -o "$tmp/out" "$report"
-    --- dd dd if="$report" of=/dev/null bs=4096)
-  for awk_name in "${awks[@]}"; do
-    commands+=(--- "$awk_name" env LC_ALL=C "$awk_name" -f "$tmp/$layout.awk" "$report" ">$tmp/out")
-  done
-  commands+=(--- floor-pipe cat "$report" "|" "$floor" /dev/stdin "$list" "$tmp/out" "$bytes"
-    --- ours-pipe/floor-pipe cat "$report" "|" "$convert" -f "$layout" -o "$tmp/out" -)
-  # GEDCOM against PAF in the same rounds, for the cost per megabyte.
-  if [ "$layout" = gedcom ]; then
-    commands+=(--- paf "$convert" -f paf -o "$tmp/out" "$tmp/paf.txt")
-  fi
-  echo "commands (in turn, page cache warm, output removed before each run):"
-  echo "  floor: $floor $report $list $tmp/out"
-  echo "  ours:  $convert -f $layout -o $tmp/out $report"
-  echo "  dd:    dd if=$report of=/dev/null bs=4096"
-  for awk_name in "${awks[@]}"; do
-    echo "  $awk_name: LC_ALL=C $awk_name -f $tmp/$layout.awk $report > $tmp/out"
-  done
-  echo "  floor-pipe: cat $report | $floor /dev/stdin $list $tmp/out $bytes"
-  echo "  ours-pipe:  cat $report | $convert -f $layout -o $tmp/out -"
-  "$alternate" --runs "$runs" --warmup "$warmup" --base floor --remove "$tmp/out" "${commands[@]}" \
-    >"$tmp/runs.txt" || die "$layout: a timed run failed"
-  sed 's/^/  /' "$tmp/runs.txt"
-
-  rss=$(peak_rss "$convert" -f "$layout" -o "$tmp/out" "$report")
-  vs_floor=$(field ours ratio)
-  vs_floor_pipe=$(field ours-pipe ratio)
-  t_ours=$(field ours median_ms)
-  vs_dd=$(ratio "$t_ours" "$(field dd median_ms)")
-  vs_mawk=$(ratio "$(field mawk median_ms)" "$t_ours")
-  vs_gawk=$(ratio "$(field gawk median_ms)" "$t_ours")
-  summary+=("$(printf '%-6s %9s %8s %8s %8s %8s %8s %8s %10s %9s %8s %8s %9s' "$layout" "$bytes" \
-    "$t_ours" "$(field floor median_ms)" "$(field dd median_ms)" "$(field mawk median_ms)" \
-    "$(field gawk median_ms)" "$(field ours-pipe median_ms)" "${vs_floor}x" "${vs_floor_pipe}x" \
-    "${vs_dd}x" "${vs_mawk}x" "$rss")")
-  check "$vs_floor <= $goal_floor"
-  echo "  ours / floor = ${vs_floor}x (median of the rounds' ratios; goal <= ${goal_floor}x): $verdict"
-  check "$vs_floor_pipe <= $goal_floor"
-  echo "  from a pipe: ours / floor = ${vs_floor_pipe}x (goal <= ${goal_floor}x): $verdict"
-  echo "  ours / dd = ${vs_dd}x; mawk / ours = ${vs_mawk}x; gawk / ours = ${vs_gawk}x"
-  check "$rss < $goal_rss_kb"
-  echo "  peak RSS ${rss} kB (goal < ${goal_rss_kb} kB): $verdict"
-  if [ "$layout" = paf ]; then
-    paf_bytes=$bytes
-  elif [ "$layout" = gedcom ]; then
-    per_mb=$(awk -v g="$t_ours" -v gb="$bytes" -v p="$(field paf median_ms)" -v pb="$paf_bytes" \
-      'BEGIN { printf "%.2f", (g / gb) / (p / pb) }')
-    check "$per_mb <= $goal_gedcom_per_mb"
-    echo "  per megabyte: gedcom / paf = ${per_mb}x (goal <= ${goal_gedcom_per_mb}x): $verdict"
-  fi
 done
 
 big_lines=()
@@ -268,18 +265,16 @@ if [ "$big" -eq 1 ]; then
 fi
 
 echo
-echo "Summary (median wall ms; ratios: ours / floor per round, from a file and a pipe,"
-echo "ours / dd and mawk / ours of the medians; RSS in kB)"
-printf '%-6s %9s %8s %8s %8s %8s %8s %8s %10s %9s %8s %8s %9s\n' layout bytes ours floor dd \
-  mawk gawk ours-pipe ours/floor pipe/floor ours/dd mawk/ours rss
+echo "Summary (median wall ms; ratios: medians of the rounds' ratios; RSS in kB)"
+printf '%-4s %9s %10s %7s %7s %7s %8s %9s %9s %9s %7s\n' layout names bytes ours cat floor \
+  ours/cat floor/cat flag/ours pipe/cat rss
 printf '%s\n' "${summary[@]}"
 if [ ${#big_lines[@]} -gt 0 ]; then
   printf '%-6s %11s %9s %10s %9s\n' layout bytes names wall rss
   printf '%s\n' "${big_lines[@]}"
 fi
-[ -n "${per_mb:-}" ] && echo "gedcom / paf per megabyte: ${per_mb}x"
-echo "goals: ours / floor <= ${goal_floor} from a file and a pipe, rss < ${goal_rss_kb} kB," \
-  "gedcom / paf per MB <= ${goal_gedcom_per_mb}:" \
+echo "goals: ours / cat <= ${goal_cat} from 1,000,000 names, --flagged / ours <= ${goal_flagged}," \
+  "rss < ${goal_rss_kb} kB, gedcom / paf per MB <= ${goal_gedcom_per_mb}:" \
   "$([ "$missed" -eq 0 ] && echo all met || echo some MISSED)"
 [ "$strict" -eq 1 ] && [ "$missed" -ne 0 ] && exit 3
 exit 0

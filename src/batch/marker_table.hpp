@@ -15,6 +15,9 @@ class MarkerTable {
 
   // Index of the first marker (in table order) found in the name.
   static std::optional<std::size_t> firstMarker(std::string_view name);
+  // Whether the name holds any marker: what firstMarker finds, in one pass
+  // over the name (it runs once per name of a screened report).
+  static bool holdsMarker(std::string_view name);
 };
 
 }  // namespace trevanox

@@ -60,7 +60,7 @@ void NameBatch::correctFlaggedNames() {
   std::size_t i = 1;
   // After a failure no list is made, so nobody is asked to correct for it.
   while (screens() && i <= count_ && !writer_.failed()) {
-    if (!spans_[i - 1].changed && !MarkerTable::firstMarker(name(i))) {
+    if (!spans_[i - 1].changed && !MarkerTable::holdsMarker(name(i))) {
       ++i;
       continue;
     }

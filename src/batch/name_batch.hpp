@@ -48,16 +48,16 @@ class NameBatch {
     count_ = 0;
     used_ = 0;
   }
-  // `readable`: how many bytes from the name's start may be read, where
-  // that is more than its length (see AppendWriter::appendText).
-  void addName(std::string_view name, std::size_t readable = 0) {
+  // (`readable`: how many bytes from the name's start its reader may read;
+  // the batch copies the name's own bytes only.)
+  void addName(std::string_view name, std::size_t /*readable*/ = 0) {
     // Once per name of the report. Out of edit mode a batch is not
     // screened and only hands its names on in order, so an empty one passes
     // each name straight to the writer: that is what its flush would write.
     if (count_ == 0 && !list_.editMode) {
       list_.outputWritten = true;
       ++list_.namesWritten;
-      writer_.appendText(list_.outputName, name, readable, list_.lineEnd);
+      writer_.appendText(list_.outputName, name, list_.lineEnd);
       return;
     }
     // Otherwise the common case, room in the block and in the batch, stays
@@ -81,6 +81,15 @@ class NameBatch {
   void setPositionSource(const PositionSource* source) { positions_ = source; }
   // True once a flush has seen a name, even if correction dropped it.
   bool anyNameFound() const { return namesFound_; }
+
+  // The writer, while names go to it straight (see addName) and it has a
+  // list open; else null.
+  AppendWriter* straightWriter() {
+    return count_ == 0 && !list_.editMode && writer_.isOpen() ? &writer_ : nullptr;
+  }
+  const std::string& lineEnd() const { return list_.lineEnd; }
+  // Names a reader wrote straight to the writer, for the run's count.
+  void countStraight(std::size_t names) { list_.namesWritten += names; }
 
   // No further name of the run stops for correction.
   void endCorrection() { list_.editMode = false; }

@@ -68,7 +68,16 @@ void AppendWriter::append(std::string_view text) {
       return;
     }
   }
-  copyIn(text);
+  std::memcpy(block_ + fillCount_, text.data(), text.size());
+  fillCount_ += text.size();
+}
+
+AppendWriter::Room AppendWriter::makeRoom(const char* filled, std::size_t need) {
+  filledTo(filled);
+  if (!writeFailed_ && need > kBufferSize - fillCount_) {
+    flushBuffer();
+  }
+  return room();
 }
 
 bool AppendWriter::writeAll(const char* data, std::size_t length) {

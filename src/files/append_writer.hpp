@@ -13,7 +13,7 @@
 
 namespace trevanox {
 
-// Writes the list file through a 4096-byte buffer. The first call creates
+// Writes the list file through a buffer of kBufferSize bytes. The first call creates
 // the list; later calls append; a call with an empty file name writes out
 // the rest and closes. Texts are written whole, whatever their length;
 // interrupted and short writes are retried. The first failure is recorded
@@ -27,7 +27,7 @@ namespace trevanox {
 // into the RunError when the next block is handed on.
 class AppendWriter {
  public:
-  static constexpr std::size_t kBufferSize = 4096;
+  static constexpr std::size_t kBufferSize = 128 * 1024;
   // Bytes past the buffer that a copy may write but never counts.
   static constexpr std::size_t kCopySlack = 32;
 
@@ -40,34 +40,38 @@ class AppendWriter {
 
   void appendText(std::string_view fileName, std::string_view first, std::string_view second) {
     // The common case, one name and its line end into an open buffer with
-    // room, stays inline: it runs once per name of the report.
+    // room, stays inline.
     if (fd_ >= 0 && !writeFailed_ && !fileName.empty() &&
         first.size() + second.size() <= kBufferSize - fillCount_) {
-      copyIn(first);
-      copyIn(second);
+      std::memcpy(block_ + fillCount_, first.data(), first.size());
+      fillCount_ += first.size();
+      std::memcpy(block_ + fillCount_, second.data(), second.size());
+      fillCount_ += second.size();
       return;
     }
     appendTextSlow(fileName, first, second);
   }
 
-  // The same for a first text of which `readable` bytes from its start may
-  // be read (at least its length): a short one is copied in one move, the
-  // bytes past its end landing in the buffer's slack.
-  void appendText(std::string_view fileName, std::string_view first, std::size_t readable,
-                  std::string_view second) {
-    if (fd_ >= 0 && !writeFailed_ && !fileName.empty() &&
-        first.size() + second.size() <= kBufferSize - fillCount_) {
-      if (first.size() <= kCopySlack && readable >= kCopySlack) {
-        std::memcpy(block_ + fillCount_, first.data(), kCopySlack);
-        fillCount_ += first.size();
-      } else {
-        copyIn(first);
-      }
-      copyIn(second);
-      return;
+  // The free part of the block being filled, for a caller that puts many
+  // short texts into it itself (a reader's names, in a loop that keeps its
+  // place in a local): from `at` up to `end`, and kCopySlack bytes past
+  // `end` that may be written but never count. Empty (both null) while
+  // nothing may be written: no list open yet, or after a failure.
+  struct Room {
+    char* at = nullptr;
+    char* end = nullptr;
+  };
+  Room room() const {
+    if (fd_ < 0 || writeFailed_) {
+      return {};
     }
-    appendTextSlow(fileName, first, second);
+    return {block_ + fillCount_, block_ + kBufferSize};
   }
+  // The room was filled up to `to`: those bytes are the list's.
+  void filledTo(const char* to) { fillCount_ = static_cast<std::size_t>(to - block_); }
+  // The same, and the block written out when fewer than `need` bytes are
+  // left; gives the room after. Too little of it, or none, after a failure.
+  Room makeRoom(const char* filled, std::size_t need);
 
   // Writes out what is buffered without closing, so that everything handed
   // on so far is in the file (before the program waits on the user).
@@ -91,35 +95,6 @@ class AppendWriter {
 
  private:
   void appendTextSlow(std::string_view fileName, std::string_view first, std::string_view second);
-  // Inline copies for the short texts a list is made of: two overlapping
-  // fixed-size moves cover any length within twice their size.
-  void copyIn(std::string_view text) {
-    char* const to = block_ + fillCount_;
-    const char* const from = text.data();
-    const std::size_t n = text.size();
-    if (n == 2) {  // the line end
-      std::memcpy(to, from, 2);
-    } else if (n >= 16 && n <= 32) {
-      std::memcpy(to, from, 16);
-      std::memcpy(to + n - 16, from + n - 16, 16);
-    } else if (n >= 8 && n < 16) {
-      std::memcpy(to, from, 8);
-      std::memcpy(to + n - 8, from + n - 8, 8);
-    } else if (n >= 2 && n < 8) {
-      if (n >= 4) {
-        std::memcpy(to, from, 4);
-        std::memcpy(to + n - 4, from + n - 4, 4);
-      } else {
-        std::memcpy(to, from, 2);
-        std::memcpy(to + n - 2, from + n - 2, 2);
-      }
-    } else if (n == 1) {
-      *to = *from;
-    } else if (n != 0) {
-      std::memcpy(to, from, n);
-    }
-    fillCount_ += n;
-  }
   bool create(std::string_view fileName);
   void abandon();
   void append(std::string_view text);
@@ -141,7 +116,7 @@ class AppendWriter {
   std::size_t fillCount_ = 0;
   // A list that is a regular file is written on a thread once this many
   // blocks are out; a short one, a FIFO or a device is written here.
-  static constexpr std::size_t kBlocksBeforeWriteBehind = 16;
+  static constexpr std::size_t kBlocksBeforeWriteBehind = 2;
   bool regularList_ = false;
   std::size_t blocksWritten_ = 0;
   std::unique_ptr<WriteBehind> behind_;

@@ -14,68 +14,121 @@ namespace {
 constexpr char kCr = '\r';
 constexpr char kLf = '\n';
 
-// The bytes from `from` up to length, one at a time, into words that are
-// cleared first.
-void markTail(const char* chunk, std::size_t from, std::size_t length, std::uint64_t* bits) {
-  for (std::size_t w = from / 64; w < (length + 63) / 64; ++w) {
-    bits[w] = 0;
-  }
-  for (std::size_t i = from; i < length; ++i) {
-    if (chunk[i] == kCr || chunk[i] == kLf) {
-      bits[i / 64] |= std::uint64_t{1} << (i % 64);
+// The bytes from `from` up to `to`, one at a time, after `count` ends;
+// `afterCr` tells whether the byte before `from` is a CR.
+std::size_t findRange(const char* chunk, std::size_t from, std::size_t to, bool afterCr,
+                      std::uint32_t* ends, std::size_t count) {
+  for (std::size_t i = from; i < to; ++i) {
+    if (chunk[i] == kCr || (chunk[i] == kLf && !afterCr)) {
+      ends[count++] = static_cast<std::uint32_t>(i);
     }
+    afterCr = chunk[i] == kCr;
   }
+  return count;
+}
+
+// The same up to the chunk's end, which follows the last end found.
+std::size_t findTail(const char* chunk, std::size_t from, std::size_t length, bool afterCr,
+                     std::uint32_t* ends, std::size_t count) {
+  count = findRange(chunk, from, length, afterCr, ends, count);
+  ends[count] = static_cast<std::uint32_t>(length);
+  return count;
+}
+
+// The positions of the bits of one 64-byte window's marks, after `count`.
+inline std::size_t storeEnds(std::uint64_t marks, std::size_t base, std::uint32_t* ends,
+                             std::size_t count) {
+  // A report line is longer than 16 bytes, so four stores made whether or
+  // not there is an end to store cover a window nearly always; the loop
+  // takes the rest.
+  for (int k = 0; k < 4; ++k) {
+    ends[count] = static_cast<std::uint32_t>(
+        base + static_cast<std::size_t>(std::countr_zero(marks | std::uint64_t{1} << 63)));
+    count += marks != 0;
+    marks &= marks - 1;
+  }
+  while (marks != 0) {
+    ends[count++] =
+        static_cast<std::uint32_t>(base + static_cast<std::size_t>(std::countr_zero(marks)));
+    marks &= marks - 1;
+  }
+  return count;
 }
 
 }  // namespace
 
-void markLineEndsScalar(const char* chunk, std::size_t length, std::uint64_t* bits) {
-  markTail(chunk, 0, length, bits);
+std::size_t findLineEndsScalar(const char* chunk, std::size_t length, std::uint32_t* ends) {
+  return findTail(chunk, 0, length, false, ends, 0);
 }
 
-void markLineEndsSse2(const char* chunk, std::size_t length, std::uint64_t* bits) {
+std::size_t findLineEndsSse2(const char* chunk, std::size_t length, std::uint32_t* ends) {
+  std::size_t count = 0;
   std::size_t i = 0;
+  bool afterCr = false;
 #if defined(__SSE2__)
   const __m128i cr = _mm_set1_epi8(kCr);
   const __m128i lf = _mm_set1_epi8(kLf);
   for (; i + 64 <= length; i += 64) {
-    std::uint64_t word = 0;
+    std::uint64_t crs = 0;
+    std::uint64_t lfs = 0;
     for (int part = 0; part < 4; ++part) {
       const __m128i bytes =
           _mm_loadu_si128(reinterpret_cast<const __m128i*>(chunk + i + 16 * part));
-      const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf));
-      word |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(hits)))
-              << (16 * part);
+      crs |= static_cast<std::uint64_t>(
+                 static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, cr))))
+             << (16 * part);
+      lfs |= static_cast<std::uint64_t>(
+                 static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf))))
+             << (16 * part);
     }
-    bits[i / 64] = word;
+    std::uint64_t marks = crs | (lfs & ~(crs << 1 | static_cast<std::uint64_t>(afterCr)));
+    afterCr = (crs >> 63) != 0;
+    count = storeEnds(marks, i, ends, count);
   }
 #endif
-  markTail(chunk, i, length, bits);
+  return findTail(chunk, i, length, afterCr, ends, count);
 }
 
 #if defined(TREVANOX_X86)
-__attribute__((target("avx2"))) void markLineEndsAvx2(const char* chunk, std::size_t length,
-                                                      std::uint64_t* bits) {
+// Each byte compared with CR and LF, and the byte before it with CR, so
+// that the mark of a window is one mask per 32 bytes.
+__attribute__((target("avx2"))) std::size_t findLineEndsAvx2(const char* chunk, std::size_t length,
+                                                             std::uint32_t* ends) {
+  std::size_t count = 0;
+  std::size_t i = 0;
+  bool afterCr = false;
   const __m256i cr = _mm256_set1_epi8(kCr);
   const __m256i lf = _mm256_set1_epi8(kLf);
-  std::size_t i = 0;
-  for (; i + 64 <= length; i += 64) {
-    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(chunk + i));
-    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(chunk + i + 32));
-    // (No lambda here: it would not inherit the function's target.)
-    const auto lowHits = static_cast<std::uint32_t>(_mm256_movemask_epi8(
-        _mm256_or_si256(_mm256_cmpeq_epi8(low, cr), _mm256_cmpeq_epi8(low, lf))));
-    const auto highHits = static_cast<std::uint32_t>(_mm256_movemask_epi8(
-        _mm256_or_si256(_mm256_cmpeq_epi8(high, cr), _mm256_cmpeq_epi8(high, lf))));
-    bits[i / 64] = lowHits | static_cast<std::uint64_t>(highHits) << 32;
+  if (length >= 64) {
+    // The first window one byte at a time: its first byte has none before it.
+    count = findRange(chunk, 0, 64, false, ends, 0);
+    for (i = 64; i + 64 <= length; i += 64) {
+      const char* p = chunk + i;
+      const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+      const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+      const __m256i lowBefore = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p - 1));
+      const __m256i highBefore = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 31));
+      const __m256i lowHit = _mm256_or_si256(
+          _mm256_cmpeq_epi8(low, cr),
+          _mm256_andnot_si256(_mm256_cmpeq_epi8(lowBefore, cr), _mm256_cmpeq_epi8(low, lf)));
+      const __m256i highHit = _mm256_or_si256(
+          _mm256_cmpeq_epi8(high, cr),
+          _mm256_andnot_si256(_mm256_cmpeq_epi8(highBefore, cr), _mm256_cmpeq_epi8(high, lf)));
+      const std::uint64_t windowMarks =
+          static_cast<std::uint32_t>(_mm256_movemask_epi8(lowHit)) |
+          static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(highHit)))
+              << 32;
+      count = storeEnds(windowMarks, i, ends, count);
+    }
+    afterCr = chunk[i - 1] == kCr;
   }
-  markTail(chunk, i, length, bits);
+  return findTail(chunk, i, length, afterCr, ends, count);
 }
 
 bool haveAvx2() { return __builtin_cpu_supports("avx2"); }
 #else
-void markLineEndsAvx2(const char* chunk, std::size_t length, std::uint64_t* bits) {
-  markLineEndsSse2(chunk, length, bits);
+std::size_t findLineEndsAvx2(const char* chunk, std::size_t length, std::uint32_t* ends) {
+  return findLineEndsSse2(chunk, length, ends);
 }
 
 bool haveAvx2() { return false; }
@@ -91,11 +144,11 @@ bool haveSse2() {
 
 }  // namespace byte_scan_detail
 
-void markLineEnds(const char* chunk, std::size_t length, std::uint64_t* bits) {
+std::size_t findLineEnds(const char* chunk, std::size_t length, std::uint32_t* ends) {
   // Chosen once: the CPU does not change under a running program.
-  static const auto mark = byte_scan_detail::haveAvx2() ? byte_scan_detail::markLineEndsAvx2
-                                                        : byte_scan_detail::markLineEndsSse2;
-  mark(chunk, length, bits);
+  static const auto find = byte_scan_detail::haveAvx2() ? byte_scan_detail::findLineEndsAvx2
+                                                        : byte_scan_detail::findLineEndsSse2;
+  return find(chunk, length, ends);
 }
 
 }  // namespace trevanox

@@ -15,16 +15,19 @@ namespace trevanox {
 // read (at least the length): a vector load may look past the end, never
 // past that; what it sees there is not used.
 
-// Sets bit i % 64 of bits[i / 64] where chunk[i] is CR or LF, for each i
-// below length. Writes exactly the words that cover length; their bits past
-// length are 0. Uses AVX2 where the CPU has it.
-void markLineEnds(const char* chunk, std::size_t length, std::uint64_t* bits);
+// Writes, in order, the position of every line end in chunk[0, length): a
+// CR, or an LF that does not follow a CR (the LF of a CR LF belongs to its
+// CR). Returns how many; ends[count] is then `length`, so that a search
+// for the next end stops there. ends must have room for length +
+// kLineEndSlack entries: a few past the count may be written.
+inline constexpr std::size_t kLineEndSlack = 65;
+std::size_t findLineEnds(const char* chunk, std::size_t length, std::uint32_t* ends);
 
 namespace byte_scan_detail {
-// The variants markLineEnds chooses from, for tests to compare.
-void markLineEndsScalar(const char* chunk, std::size_t length, std::uint64_t* bits);
-void markLineEndsSse2(const char* chunk, std::size_t length, std::uint64_t* bits);
-void markLineEndsAvx2(const char* chunk, std::size_t length, std::uint64_t* bits);
+// The variants findLineEnds chooses from, for tests to compare.
+std::size_t findLineEndsScalar(const char* chunk, std::size_t length, std::uint32_t* ends);
+std::size_t findLineEndsSse2(const char* chunk, std::size_t length, std::uint32_t* ends);
+std::size_t findLineEndsAvx2(const char* chunk, std::size_t length, std::uint32_t* ends);
 bool haveSse2();
 bool haveAvx2();
 

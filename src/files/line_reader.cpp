@@ -38,8 +38,21 @@ std::string_view LineReader::paddedCarry() {
   return {carry_.data(), length};
 }
 
+bool LineReader::gather(const char* piece, std::size_t length) {
+  if (length > kLineLimit - carry_.size()) {
+    errors_.recordLongLine(path_, linesGiven_ + 1, kLineLimit);
+    close();
+    return false;
+  }
+  carry_.append(piece, length);
+  return true;
+}
+
 std::string_view LineReader::takeLine(std::string_view fileName, ReadStatus& status) {
   carry_.clear();
+  if (carry_.capacity() > kChunkSize) {
+    carry_.shrink_to_fit();  // a long line's room is not kept for the rest of the report
+  }
   if (fileName.empty()) {
     close(true);
     status = -1;
@@ -83,6 +96,7 @@ std::string_view LineReader::takeLine(std::string_view fileName, ReadStatus& sta
           carry_.resize(static_cast<std::size_t>(static_cast<const char*>(mark) - carry_.data()));
         }
         finalPieceDone_ = true;
+        ++linesGiven_;
         return paddedCarry();
       }
     }
@@ -96,16 +110,23 @@ std::string_view LineReader::takeLine(std::string_view fileName, ReadStatus& sta
     const std::size_t end = nextLineEnd();
     const char* const start = buffer_.get() + scanPos_;
     if (end == chunkLength_) {  // the line goes on in the next chunk
-      carry_.append(start, end - scanPos_);
+      if (!gather(start, end - scanPos_)) {
+        status = -1;
+        return {};
+      }
       carrying = true;
       scanPos_ = end;
       continue;
     }
     std::string_view line(start, end - scanPos_);
     if (carrying) {
-      carry_.append(line);
+      if (!gather(line.data(), line.size())) {
+        status = -1;
+        return {};
+      }
       line = paddedCarry();
     }
+    ++linesGiven_;
     scanPos_ = end + 1;
     if (buffer_[end] == kCr) {
       if (scanPos_ < chunkLength_) {
@@ -165,13 +186,17 @@ bool LineReader::open(std::string_view fileName) {
     return refuse(errno);
   }
   buffer_.reset(new (std::nothrow) char[kChunkSize + kLinePadding]);
-  if (!buffer_) {
+  ends_.reset(new (std::nothrow) std::uint32_t[kChunkSize + kLineEndSlack]);
+  if (!buffer_ || !ends_) {
+    buffer_.reset();
+    ends_.reset();
     return refuse(ENOMEM);
   }
   std::memset(buffer_.get() + kChunkSize, 0, kLinePadding);
   fd_ = fd;
   chunkLength_ = 0;
   scanPos_ = 0;
+  linesGiven_ = 0;
   skipLf_ = false;
   finalPieceDone_ = false;
   started_ = false;
@@ -207,6 +232,8 @@ void LineReader::close(bool checkUnchanged) {
     fd_ = -1;
   }
   buffer_.reset();
+  ends_.reset();
+  endIndex_ = 0;
   chunkLength_ = 0;
   scanPos_ = 0;
   skipLf_ = false;
@@ -215,7 +242,6 @@ void LineReader::close(bool checkUnchanged) {
   started_ = false;
   probeWriter_ = false;
 }
-
 
 LineReader::Fill LineReader::fillChunk() {
   ssize_t got;
@@ -246,7 +272,8 @@ LineReader::Fill LineReader::fillChunk() {
   scanPos_ = 0;
   chunkLength_ = static_cast<std::size_t>(got);
   bytesRead_ += chunkLength_;
-  markLineEnds(buffer_.get(), chunkLength_, lineEndBits_.data());
+  endIndex_ = 0;
+  findLineEnds(buffer_.get(), chunkLength_, ends_.get());
   return chunkLength_ == 0 ? Fill::End : Fill::Data;
 }
 

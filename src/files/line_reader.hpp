@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <array>
 #include <bit>
 #include <cstdint>
 #include <memory>
@@ -21,14 +20,20 @@ namespace trevanox {
 using ReadStatus = std::int16_t;
 
 // Gives the lines of one report, one per call, reading the file in chunks
-// of 4096 bytes. CR LF, a lone CR and a lone LF each end a line; the text
-// after the last line end is one more line (possibly empty), cut at a
+// of kChunkSize bytes. CR LF, a lone CR and a lone LF each end a line; the
+// text after the last line end is one more line (possibly empty), cut at a
 // Ctrl-Z (26) if it holds one. The call after that closes the file and
 // gives an empty line with status -1; a call after the close opens the
 // file again from its start.
+//
+// A line longer than kLineLimit ends the run as a read failure that names
+// the line (RunError::Reason::LineTooLong): no name-list report has one, and
+// holding it would let a report of any size take memory of its size.
 class LineReader {
  public:
-  static constexpr std::size_t kChunkSize = 4096;
+  static constexpr std::size_t kChunkSize = 64 * 1024;
+  static constexpr std::size_t kLineLimit = 1024 * 1024;
+  static_assert(kChunkSize < kLineLimit, "a line found inside one chunk is never too long");
 
   explicit LineReader(RunError& errors, FileApi& files = posixFileApi());
   ~LineReader();
@@ -55,33 +60,89 @@ class LineReader {
         const std::string_view line(buffer_.get() + scanPos_, end - scanPos_);
         // The chunk's padding makes the byte after a closing LF readable.
         scanPos_ = end + 1 + (buffer_[end] == '\r' && buffer_[end + 1] == '\n');
+        ++linesGiven_;
         return line;
       }
     }
     return readLineSlow(fileName, status);
   }
 
+  // Where the reader stands in its chunk, as a caller's own copy for a loop
+  // over the lines that lie whole in it: held in the caller's locals, it
+  // is not reloaded after every byte the loop stores. peek gives the next
+  // such line, take passes it; tookLines hands the place back.
+  class ChunkLines {
+   public:
+    bool peek(std::string_view& line) {
+      if (pos_ >= end_) {
+        return false;
+      }
+      lineEnd_ = lineEndAt(ends_, pos_, index_);
+      // A CR that closes the chunk may have its LF in the next one.
+      if (!(lineEnd_ + 1 < end_ || (lineEnd_ < end_ && buffer_[lineEnd_] == '\n'))) {
+        return false;
+      }
+      line = std::string_view(buffer_ + pos_, lineEnd_ - pos_);
+      return true;
+    }
+    void take() {
+      ++index_;  // each line taken uses up one end
+      // The chunk's padding makes the byte after a closing LF readable.
+      pos_ = lineEnd_ + 1 + (buffer_[lineEnd_] == '\r' && buffer_[lineEnd_ + 1] == '\n');
+    }
+
+   private:
+    friend class LineReader;
+    const char* buffer_ = nullptr;
+    const std::uint32_t* ends_ = nullptr;
+    std::size_t end_ = 0;
+    std::size_t pos_ = 0;
+    std::size_t index_ = 0;
+    std::size_t firstIndex_ = 0;
+    std::size_t linesBefore_ = 0;  // the reader's count when the loop began
+    std::size_t lineEnd_ = 0;
+  };
+  // No lines for an empty fileName, as readLine would close instead.
+  ChunkLines chunkLines(std::string_view fileName) {
+    ChunkLines lines;
+    if (!fileName.empty() && scanPos_ < fastEnd_) {
+      lines.buffer_ = buffer_.get();
+      lines.ends_ = ends_.get();
+      lines.end_ = fastEnd_;
+      lines.pos_ = scanPos_;
+      lines.index_ = endIndex_;
+      lineEndAt(lines.ends_, lines.pos_, lines.index_);
+      lines.firstIndex_ = lines.index_;
+      lines.linesBefore_ = linesGiven_;
+    }
+    return lines;
+  }
+  void tookLines(const ChunkLines& lines) {
+    if (lines.buffer_ != nullptr) {
+      scanPos_ = lines.pos_;
+      endIndex_ = lines.index_;
+      linesGiven_ = lines.linesBefore_ + (lines.index_ - lines.firstIndex_);
+    }
+  }
+
   // Hands take(line) the lines that readLine would give inline, one after
   // another, while they lie whole in the current chunk and take returns
   // true; a line for which it returns false is not taken, and the next
-  // readLine gives it. Keeps its place in locals for the whole chunk.
+  // readLine gives it. While take looks at a line the reader stands after
+  // it, as after readLine (lineNumber, offset).
   template <class Take>
   void takeLines(std::string_view fileName, Take&& take) {
-    if (fileName.empty()) {
-      return;
-    }
-    const char* const buffer = buffer_.get();
-    const std::size_t end = fastEnd_;
-    std::size_t pos = scanPos_;
-    while (pos < end) {
-      const std::size_t lineEnd = lineEndAt(pos);
-      if (!(lineEnd + 1 < end || (lineEnd < end && buffer[lineEnd] == '\n')) ||
-          !take(std::string_view(buffer + pos, lineEnd - pos))) {
+    ChunkLines lines = chunkLines(fileName);
+    std::string_view line;
+    while (lines.peek(line)) {
+      const ChunkLines before = lines;
+      lines.take();
+      tookLines(lines);
+      if (!take(line)) {
+        tookLines(before);
         break;
       }
-      pos = lineEnd + 1 + (buffer[lineEnd] == '\r' && buffer[lineEnd + 1] == '\n');
     }
-    scanPos_ = pos;
   }
 
   // The same, copied into the caller's string.
@@ -108,6 +169,9 @@ class LineReader {
   // The file last opened, as the system knows it; kept after the close.
   const std::optional<FileIdentity>& reportIdentity() const { return identity_; }
   int descriptor() const { return fd_; }
+  // The number of the line given last (1-based; 0 before the first),
+  // counted per chunk from the line ends used, not per line.
+  std::size_t lineNumber() const { return linesGiven_; }
 
  private:
   bool open(std::string_view fileName);
@@ -120,27 +184,21 @@ class LineReader {
   Fill fillChunk();
   std::string_view readLineSlow(std::string_view fileName, ReadStatus& status);
 
-  // Position of the next CR or LF at or after pos (below chunkLength_), or
-  // chunkLength_.
-  std::size_t lineEndAt(std::size_t pos) const {
-    std::size_t word = pos / 64;
-    std::uint64_t bits = lineEndBits_[word] >> (pos % 64);
-    if (bits != 0) {
-      return pos + static_cast<std::size_t>(std::countr_zero(bits));
+  // Position of the next line end at or after pos (see findLineEnds), or
+  // chunkLength_; `index` is where to look in ends_ and moves on with it.
+  static std::size_t lineEndAt(const std::uint32_t* ends, std::size_t pos, std::size_t& index) {
+    while (ends[index] < pos) {
+      ++index;
     }
-    // The bits past the chunk's end are 0 in the words that cover it.
-    const std::size_t words = (chunkLength_ + 63) / 64;
-    while (++word < words) {
-      if (lineEndBits_[word] != 0) {
-        return word * 64 + static_cast<std::size_t>(std::countr_zero(lineEndBits_[word]));
-      }
-    }
-    return chunkLength_;
+    return ends[index];
   }
-  std::size_t nextLineEnd() const { return lineEndAt(scanPos_); }
+  std::size_t nextLineEnd() { return lineEndAt(ends_.get(), scanPos_, endIndex_); }
   // Lets readLine take the inline way while the state allows it.
   void updateFastEnd() { fastEnd_ = fd_ >= 0 && !skipLf_ && !finalPieceDone_ ? chunkLength_ : 0; }
   std::string_view paddedCarry();
+  // Adds a piece of the line being gathered; false, with the failure
+  // recorded, once the line is longer than kLineLimit.
+  bool gather(const char* piece, std::size_t length);
   std::string_view takeLine(std::string_view fileName, ReadStatus& status);
 
   RunError& errors_;
@@ -149,10 +207,14 @@ class LineReader {
   std::unique_ptr<char[]> buffer_;
   std::size_t chunkLength_ = 0;
   std::size_t scanPos_ = 0;
+  std::size_t linesGiven_ = 0;
   std::size_t fastEnd_ = 0;  // chunkLength_ while readLine may stay inline, else 0
-  // One bit per chunk byte, set where a CR or LF stands: the chunk is
-  // scanned once, and each line end is then found by counting zero bits.
-  std::array<std::uint64_t, kChunkSize / 64> lineEndBits_{};
+  // The chunk's line ends, found in one pass when it is read (then ends_[i]
+  // is the end of the line after the one that ended at ends_[i - 1], with
+  // no dependence on where that line started), and the first that may lie
+  // at or after scanPos_.
+  std::unique_ptr<std::uint32_t[]> ends_;
+  std::size_t endIndex_ = 0;
   bool skipLf_ = false;  // the last line ended at a CR that closed a chunk
   bool finalPieceDone_ = false;
   bool started_ = false;         // the first chunk has been read

@@ -26,8 +26,22 @@ int codeFor(RunError::Reason reason) {
     case RunError::Reason::AppendOnly:
     case RunError::Reason::Immutable:
       return EPERM;
+    case RunError::Reason::LineTooLong:
+      return EFBIG;
   }
   return 0;
+}
+
+// 1 MiB, 64 KiB, or bytes where the size is no round binary unit.
+std::string sizeText(std::size_t bytes) {
+  constexpr std::size_t kKiB = 1024;
+  if (bytes != 0 && bytes % (kKiB * kKiB) == 0) {
+    return std::to_string(bytes / (kKiB * kKiB)) + " MiB";
+  }
+  if (bytes != 0 && bytes % kKiB == 0) {
+    return std::to_string(bytes / kKiB) + " KiB";
+  }
+  return std::to_string(bytes) + " bytes";
 }
 
 }  // namespace
@@ -50,6 +64,15 @@ void RunError::record(Action action, std::string_view path, Reason reason) {
   action_ = action;
   reason_ = reason;
   path_ = path;
+}
+
+void RunError::recordLongLine(std::string_view path, std::size_t line, std::size_t lineLimit) {
+  if (failed()) {
+    return;
+  }
+  record(Action::Read, path, Reason::LineTooLong);
+  line_ = line;
+  lineLimit_ = lineLimit;
 }
 
 std::string_view RunError::verb() const {
@@ -95,6 +118,9 @@ std::string RunError::causeText() const {
       return "the file is append-only";
     case Reason::Immutable:
       return "the file is immutable";
+    case Reason::LineTooLong:
+      return "line " + std::to_string(line_) + " is longer than " + sizeText(lineLimit_) +
+             "; not a name-list report";
   }
   return {};
 }

@@ -23,6 +23,7 @@ class RunError {
     IsTheReport,  // the list names the open report
     AppendOnly,   // a list that may only be appended to (chattr +a)
     Immutable,    // a list that may not be changed (chattr +i)
+    LineTooLong,  // a report line longer than any name-list report has
   };
 
   void record(Action action, std::string_view path, int errorNumber);
@@ -30,6 +31,8 @@ class RunError {
   // The finished list could not replace the old one and is kept under
   // this name, which the reason then gives.
   void noteKeptAs(std::string_view name) { keptAs_ = name; }
+  // A report line longer than lineLimit bytes: the report is not read on.
+  void recordLongLine(std::string_view path, std::size_t line, std::size_t lineLimit);
   void reset() { *this = RunError{}; }
 
   bool failed() const { return code_ != 0; }
@@ -53,6 +56,8 @@ class RunError {
   Reason reason_ = Reason::System;
   std::string path_;
   std::string keptAs_;
+  std::size_t line_ = 0;       // the line too long
+  std::size_t lineLimit_ = 0;  // and how long a line may be
 };
 
 }  // namespace trevanox

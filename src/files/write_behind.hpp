@@ -24,7 +24,7 @@ int writeWhole(FileApi& files, int fd, const char* data, std::size_t length);
 // After the first failed write nothing more is written; failure() says why.
 class WriteBehind {
  public:
-  static constexpr std::size_t kBlocksPerSlot = 16;
+  static constexpr std::size_t kBlocksPerSlot = 1;
   static constexpr std::size_t kSlots = 4;
 
   // Blocks of blockSize bytes, written to fd from where it stands.

@@ -2,8 +2,10 @@
 
 #include <string_view>
 
+#include "batch/straight_names.hpp"
 #include "files/byte_scan.hpp"
 #include "files/line_reader.hpp"
+#include "readers/cp437_spelling.hpp"
 
 namespace trevanox {
 
@@ -50,6 +52,22 @@ void readFamilyRoots(Lines& reader, std::string_view inputName, Names& batch) {
     // Every line of a chunk in one go where the reader can, then the one
     // that ends the chunk or the report.
     if constexpr (requires { reader.takeLines(inputName, addNameOf); }) {
+      if constexpr (requires {
+                      batch.passedTo().straightWriter();
+                      reader.chunkLines(inputName);
+                    }) {
+        const bool asciiOnly = !batch.passesNamesAsTheyAre();
+        takeNamesStraight(reader, inputName, batch.passedTo(), [asciiOnly](std::string_view line) {
+          const std::size_t readable = line.size() + kLinePaddingOf<Lines>;
+          const std::string_view name = familyRootsName(line, readable);
+          // A name beyond ASCII may need spelling: the batch's way decides.
+          if (asciiOnly && !name.empty() &&
+              !isAscii(name, readable - static_cast<std::size_t>(name.data() - line.data()))) {
+            return StraightName{false, {}};
+          }
+          return StraightName{true, name};
+        });
+      }
       reader.takeLines(inputName, addNameOf);
     }
     addNameOf(reader.readLine(inputName, status));

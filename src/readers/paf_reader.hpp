@@ -2,9 +2,11 @@
 
 #include <string_view>
 
+#include "batch/straight_names.hpp"
 #include "console/trim.hpp"
 #include "files/byte_scan.hpp"
 #include "files/line_reader.hpp"
+#include "readers/cp437_spelling.hpp"
 
 namespace trevanox {
 
@@ -60,6 +62,25 @@ void readPaf(Lines& reader, std::string_view inputName, Names& batch) {
   do {
     // The name lines of a chunk in one go where the reader can.
     if constexpr (requires { reader.takeLines(inputName, takeNameLine); }) {
+      if constexpr (requires {
+                      batch.passedTo().straightWriter();
+                      reader.chunkLines(inputName);
+                    }) {
+        const bool asciiOnly = !batch.passesNamesAsTheyAre();
+        takeNamesStraight(reader, inputName, batch.passedTo(), [asciiOnly](std::string_view line) {
+          const std::string_view trimmed = trimLeadingSpacesAndNuls(line);
+          if (trimmed.empty() || trimmed.front() == '-') {
+            return StraightName{false, {}};
+          }
+          const std::size_t readable = trimmed.size() + kLinePaddingOf<Lines>;
+          const std::string_view name = pafName(trimmed, readable);
+          // A name beyond ASCII may need spelling: the batch's way decides.
+          if (asciiOnly && !isAscii(name, readable)) {
+            return StraightName{false, {}};
+          }
+          return StraightName{true, name};
+        });
+      }
       reader.takeLines(inputName, takeNameLine);
     }
     const std::string_view trimmed = trimLeadingSpacesAndNuls(reader.readLine(inputName, status));

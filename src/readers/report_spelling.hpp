@@ -39,6 +39,12 @@ class ResavedReportNames {
     }
   }
 
+  // For a reader that writes names straight to the list (takeNamesStraight):
+  // what the names go to, and whether they go on as they are without a
+  // look (the report is read as code page 437); else only ASCII ones may.
+  Names& passedTo() { return names_; }
+  bool passesNamesAsTheyAre() const { return reading_ == Reading::Cp437; }
+
  private:
   enum class Reading { Undecided, Utf8, Cp437 };
 

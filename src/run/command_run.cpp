@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "console/code_page.hpp"
@@ -12,6 +14,7 @@
 #include "console/quote_name.hpp"
 #include "files/report_start.hpp"
 #include "files/run_error.hpp"
+#include "files/write_behind.hpp"
 #include "readers/layout_guess.hpp"
 
 namespace trevanox {
@@ -43,7 +46,9 @@ std::string label(const CommandLine& command, const Files& files, std::string pa
   if (path == kStandardInputPath && command.report == kStandardStreamName) {
     return "standard input";
   }
-  if (path == kStandardOutputPath && command.list == kStandardStreamName) {
+  // (--flagged prints to standard output.)
+  if (path == kStandardOutputPath &&
+      (command.list == kStandardStreamName || command.action == CommandLine::Action::Flagged)) {
     return "standard output";
   }
   return quotedName(path);
@@ -156,6 +161,70 @@ int convert(const CommandLine& command, std::FILE* err, FileApi& api) {
   return 0;
 }
 
+// The preview's "LINE: NAME" lines, gathered in a buffer of their own and
+// written with write(2): stdio's per-call locking and formatting cost more
+// than the conversion. The first failed write is recorded in the run's
+// record, which ends the reading, and nothing more is written.
+class FlaggedOutput {
+ public:
+  static constexpr std::size_t kBufferSize = 64 * 1024;
+
+  FlaggedOutput(int fd, FileApi& files, RunError& errors)
+      : fd_(fd), files_(files), errors_(errors), buffer_(new char[kBufferSize]) {}
+
+  void add(std::size_t line, std::string_view name) {
+    constexpr std::size_t kNumberRoom = 24;  // a size_t's digits and ": "
+    if (name.size() + kNumberRoom + 1 > kBufferSize - fill_ && !flush()) {
+      return;
+    }
+    if (name.size() + kNumberRoom + 1 > kBufferSize) {  // a name longer than the buffer
+      put(line, {});
+      if (flush()) {
+        write(name.data(), name.size());
+        write("\n", 1);
+      }
+      return;
+    }
+    put(line, name);
+    buffer_[fill_++] = '\n';
+  }
+
+  // Writes out what is buffered; false once a write has failed.
+  bool flush() {
+    const std::size_t length = fill_;
+    fill_ = 0;
+    return write(buffer_.get(), length);
+  }
+
+ private:
+  void put(std::size_t line, std::string_view name) {
+    char* at = buffer_.get() + fill_;
+    at = std::to_chars(at, at + 20, line).ptr;
+    *at++ = ':';
+    *at++ = ' ';
+    std::memcpy(at, name.data(), name.size());
+    fill_ = static_cast<std::size_t>(at + name.size() - buffer_.get());
+  }
+
+  bool write(const char* data, std::size_t length) {
+    if (failed_) {
+      return false;
+    }
+    if (const int error = writeWhole(files_, fd_, data, length)) {
+      errors_.record(RunError::Action::Write, kStandardOutputPath, error);
+      failed_ = true;
+    }
+    return !failed_;
+  }
+
+  const int fd_;
+  FileApi& files_;
+  RunError& errors_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t fill_ = 0;
+  bool failed_ = false;
+};
+
 int preview(const CommandLine& command, std::FILE* out, std::FILE* err, FileApi& api) {
   Files files = pathsOf(command);
   ReportStart start(api);
@@ -168,26 +237,29 @@ int preview(const CommandLine& command, std::FILE* out, std::FILE* err, FileApi&
   // A person reads a terminal: the names as the screens show them. A file
   // or a pipe gets the list's own bytes.
   const bool terminal = ::isatty(::fileno(out)) == 1;
+  // Anything stdio holds goes out before the preview's own writes.
+  const int earlier = finishOutput(out, err);
+  if (earlier != 0) {
+    return earlier;
+  }
+  FlaggedOutput flagged(::fileno(out), api, error);
   const std::size_t names =
       previewFlaggedNames({files.reading, "", *layout, true, true}, error, api,
-                          [out, terminal](std::size_t line, std::string_view name) {
-                            std::fprintf(out, "%zu: ", line);
+                          [&flagged, terminal](std::size_t line, std::string_view name) {
                             if (terminal) {
-                              const std::string shown = cp437ToLocaleText(name);
-                              std::fwrite(shown.data(), 1, shown.size(), out);
+                              flagged.add(line, cp437ToLocaleText(name));
                             } else {
-                              std::fwrite(name.data(), 1, name.size(), out);
+                              flagged.add(line, name);
                             }
-                            std::fputc('\n', out);
                           });
-  const int written = finishOutput(out, err);
+  flagged.flush();
   if (error.failed()) {
     return fileFailure(command, files, error, err);
   }
   if (names == 0) {
     return noNames(command, *layout, files, err, true);
   }
-  return written;
+  return 0;
 }
 
 }  // namespace

@@ -46,6 +46,18 @@ class CountedLines : public PositionSource {
   static constexpr std::size_t kLinePadding = LineReader::kLinePadding;
 
   explicit CountedLines(LineReader& reader) : reader_(reader) {}
+  // A chunk's lines in one go, each counted as it is given.
+  template <class Take>
+  void takeLines(std::string_view fileName, Take&& take) {
+    reader_.takeLines(fileName, [this, &take](std::string_view line) {
+      ++count_;
+      if (take(line)) {
+        return true;
+      }
+      --count_;  // not taken: the next readLine gives it
+      return false;
+    });
+  }
   std::string_view readLine(std::string_view fileName, ReadStatus& status) {
     ++count_;
     return reader_.readLine(fileName, status);
@@ -65,7 +77,7 @@ class FlaggedNames {
   FlaggedNames(const CountedLines& lines, const Sink& sink) : lines_(lines), sink_(sink) {}
   void addName(std::string_view name, std::size_t /*readable*/ = 0) {
     ++total_;
-    if (MarkerTable::firstMarker(name)) {
+    if (MarkerTable::holdsMarker(name)) {
       sink_(line(), name);
     }
   }

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,18 @@ TEST(MarkerTableTest, FindsTheFirstMarkerInTableOrder) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(MarkerTable::firstMarker(c.name), c.marker) << c.name;
+    EXPECT_EQ(MarkerTable::holdsMarker(c.name), c.marker.has_value()) << c.name;
+  }
+  // The one-pass test against the table's own search, on names made of
+  // marker bytes and their neighbours.
+  std::mt19937 random(5);
+  constexpr char kAlphabet[] = {' ', '(', '?', '^', '/', 'J', 'S', 'r', 'R', 'j', 'A', '\0'};
+  for (int round = 0; round < 20000; ++round) {
+    std::string name(random() % 6, 'A');
+    for (char& c : name) {
+      c = kAlphabet[random() % sizeof kAlphabet];
+    }
+    ASSERT_EQ(MarkerTable::holdsMarker(name), MarkerTable::firstMarker(name).has_value()) << name;
   }
 }
 
@@ -158,7 +171,7 @@ TEST_F(NameBatchTest, WithoutEditModeNothingIsScreened) {
 // blocks are those that batches of 1000 give when no name stops.
 TEST_F(NameBatchTest, OutOfEditModeTheListAndItsBlocksAreThoseOfTheBatches) {
   std::vector<std::string> names;
-  for (int i = 0; i < 2500; ++i) {
+  for (int i = 0; i < 12000; ++i) {
     names.push_back(std::string(static_cast<std::size_t>(i % 45), 'a' + i % 26) +
                     std::to_string(i));
   }
@@ -182,8 +195,25 @@ TEST_F(NameBatchTest, OutOfEditModeTheListAndItsBlocksAreThoseOfTheBatches) {
   const std::string batchedList = convert(true, batched);
   EXPECT_EQ(convert(false, direct), batchedList);
   EXPECT_EQ(batchedList, listOf(names));
+  EXPECT_GT(batched.writeRequests.size(), 2u);
   EXPECT_EQ(direct.writeRequests, batched.writeRequests);
   EXPECT_FALSE(error.failed()) << error.message();
+}
+
+// The writer is passed by only out of edit mode, with no name held and the
+// list open.
+TEST_F(NameBatchTest, NamesGoStraightOnlyOutOfEditModeWithTheListOpen) {
+  run.editMode = false;
+  EXPECT_EQ(batch.straightWriter(), nullptr) << "no list open yet";
+  batch.addName("ADAMS");
+  EXPECT_EQ(batch.straightWriter(), &writer);
+  run.editMode = true;
+  EXPECT_EQ(batch.straightWriter(), nullptr) << "in edit mode";
+  batch.addName("BAKER");
+  run.editMode = false;
+  EXPECT_EQ(batch.straightWriter(), nullptr) << "the batch holds a name";
+  batch.closeBatch();
+  EXPECT_EQ(list(), listOf({"ADAMS", "BAKER"}));
 }
 
 TEST_F(NameBatchTest, NoNamesCreateNoFileAndLeaveAnExistingOneUntouched) {

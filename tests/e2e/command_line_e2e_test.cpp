@@ -396,6 +396,27 @@ TEST_F(CommandLineE2eTest, ANoNamesRunLeavesAnExistingListUntouched) {
   EXPECT_EQ(readFile("NAMCODE.NMF"), "OLD\r\n");
 }
 
+// A file that is no report at all (a disk image, a line of zeros): the run
+// ends at the first line over 1 MiB, naming it, without holding the rest;
+// the old list stays.
+TEST_F(CommandLineE2eTest, ALineOverOneMebibyteEndsTheRunAndKeepsTheOldList) {
+  writeFile("zeros.txt", "      1  ADAMS, John\r\n" + std::string(3 << 20, '\0'));
+  writeFile("NAMCODE.NMF", "OLD\r\n");
+  for (const char* flag : {"-o", "--flagged"}) {
+    std::vector<std::string> args = {"-f", "fr", "zeros.txt"};
+    if (std::string(flag) == "-o") {
+      args.insert(args.end() - 1, {"-o", "NAMCODE.NMF"});
+    } else {
+      args.insert(args.end() - 1, flag);
+    }
+    const Result r = runBinary(args, dir_);
+    EXPECT_EQ(r.status, 1) << flag;
+    EXPECT_EQ(r.err, "trevanox: zeros.txt: line 2 is longer than 1 MiB; not a name-list report\n")
+        << flag;
+    EXPECT_EQ(readFile("NAMCODE.NMF"), "OLD\r\n") << flag;
+  }
+}
+
 // A FIFO report whose writer starts after the program, as in
 // `trevanox -f fr fifo & zcat roots.gz > fifo`: the command line waits for
 // it as a filter does.

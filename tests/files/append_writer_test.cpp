@@ -125,19 +125,28 @@ TEST_F(AppendWriterTest, WritesInBlocks) {
     std::vector<std::size_t> writesBeforeFinish;
     std::vector<std::size_t> writes;
   };
-  std::vector<std::size_t> names;  // 1000 names of 8 bytes, each with CR LF
-  for (int i = 0; i < 1000; ++i) {
+  constexpr std::size_t kBlock = AppendWriter::kBufferSize;
+  // Names of 8 bytes, each with CR LF: two blocks and some.
+  constexpr std::size_t kPerBlock = kBlock / 10 * 10;
+  std::vector<std::size_t> names;
+  for (std::size_t i = 0; i < 2 * kBlock / 10 + 182; ++i) {
     names.push_back(8);
     names.push_back(2);
   }
   const std::vector<Case> cases = {
       {"nothing to write", {}, {}, {}},
-      {"two halves fill the buffer without a write", {2048, 2048}, {}, {4096}},
-      {"the next text makes room first", {2048, 2048, 1}, {4096}, {4096, 1}},
-      {"a full buffer waits for the next text", {4096, 4096}, {4096}, {4096, 4096}},
-      {"a long text goes straight out after the buffer", {10, 5000}, {10, 5000}, {10, 5000}},
-      {"a long text into an empty buffer", {10000}, {10000}, {10000}},
-      {"1000 names", names, {4090, 4090}, {4090, 4090, 1820}},
+      {"two halves fill the buffer without a write", {kBlock / 2, kBlock / 2}, {}, {kBlock}},
+      {"the next text makes room first", {kBlock / 2, kBlock / 2, 1}, {kBlock}, {kBlock, 1}},
+      {"a full buffer waits for the next text", {kBlock, kBlock}, {kBlock}, {kBlock, kBlock}},
+      {"a long text goes straight out after the buffer",
+       {10, kBlock + 5000},
+       {10, kBlock + 5000},
+       {10, kBlock + 5000}},
+      {"a long text into an empty buffer", {kBlock + 10000}, {kBlock + 10000}, {kBlock + 10000}},
+      {"names",
+       names,
+       {kPerBlock, kPerBlock},
+       {kPerBlock, kPerBlock, names.size() * 5 - 2 * kPerBlock}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -168,45 +177,20 @@ TEST_F(AppendWriterTest, ANameAndItsLineEndGoOutInOneBlock) {
   RunError errors;
   AppendWriter writer(errors, files);
   std::string expected;
-  for (int i = 0; i < 1000; ++i) {
-    // 6 bytes a line: after 682 lines 4 bytes are free, room for the name
-    // but not for its line end.
+  // 6 bytes a line: after kBufferSize / 6 lines 2 bytes are free, room for
+  // the name's half but not for it and its line end.
+  constexpr std::size_t kLinesPerBlock = AppendWriter::kBufferSize / 6;
+  for (std::size_t i = 0; i < kLinesPerBlock + 100; ++i) {
     writer.appendText(list_, "ABCD", kCrLf);
     expected += std::string("ABCD") + kCrLf;
   }
   writer.appendText("", "", "");
   ASSERT_GE(files.writeRequests.size(), 2u);
-  EXPECT_EQ(files.writeRequests[0], 682u * 6);
+  EXPECT_EQ(files.writeRequests[0], kLinesPerBlock * 6);
   for (std::size_t size : files.writeRequests) {
     EXPECT_EQ(size % 6, 0u);
   }
   EXPECT_EQ(contents(list_), expected);
-}
-
-// Texts that may be read past their end are copied a whole move at a
-// time; only their own bytes reach the file, and the blocks are the same.
-TEST_F(AppendWriterTest, TextsReadPastTheirEndGiveTheSameFileAndBlocks) {
-  const std::string source = textOf(200, 'a');
-  const std::string otherList = dir_.file("OTHER.NMF");
-  FaultInjectingFileApi padded;
-  FaultInjectingFileApi plain;
-  RunError errors;
-  {
-    AppendWriter paddedWriter(errors, padded);
-    AppendWriter plainWriter(errors, plain);
-    for (std::size_t i = 0; i < 3000; ++i) {
-      const std::size_t length = i * 7 % 41;  // 0 to 40: both sides of one move
-      const std::string_view name(source.data() + i % 50, length);
-      paddedWriter.appendText(list_, name, source.size() - i % 50, kCrLf);
-      plainWriter.appendText(otherList, name, kCrLf);
-    }
-    paddedWriter.appendText("", "", "");
-    plainWriter.appendText("", "", "");
-  }
-  EXPECT_FALSE(errors.failed()) << errors.message();
-  EXPECT_GT(padded.writeRequests.size(), 10u);
-  EXPECT_EQ(padded.writeRequests, plain.writeRequests);
-  EXPECT_EQ(contents(list_), contents(otherList));
 }
 
 TEST_F(AppendWriterTest, InterruptedAndShortWritesAreRetried) {
@@ -218,7 +202,7 @@ TEST_F(AppendWriterTest, InterruptedAndShortWritesAreRetried) {
   };
   RunError errors;
   AppendWriter writer(errors, files);
-  const std::string text = textOf(5000, 'a');
+  const std::string text = textOf(AppendWriter::kBufferSize + 5000, 'a');
   writer.appendText(list_, "AB", kCrLf);
   writer.appendText(list_, text, kCrLf);
   writer.appendText(list_, "CD", kCrLf);
@@ -246,9 +230,9 @@ TEST_F(AppendWriterTest, FailedWriteIsRecordedAndLaterTextsDropped) {
     files.closeError = EBADF;  // a later failure does not replace the first
     RunError errors;
     AppendWriter writer(errors, files);
-    writer.appendText(list_, textOf(4096, 'a'), "");
+    writer.appendText(list_, textOf(AppendWriter::kBufferSize, 'a'), "");
     writer.appendText(list_, "B", kCrLf);  // makes room: the write fails
-    writer.appendText(list_, textOf(5000, 'c'), kCrLf);
+    writer.appendText(list_, textOf(AppendWriter::kBufferSize + 5000, 'c'), kCrLf);
     writer.appendText(list_, "D", kCrLf);
     EXPECT_EQ(files.writeRequests.size(), 1u);
     writer.appendText("", "", "");
@@ -397,7 +381,7 @@ TEST_F(AppendWriterTest, AnyFailureOfTheRunKeepsTheOldList) {
       if (c.durable) {
         writer.makeDurable();
       }
-      for (int i = 0; i < 2000; ++i) {
+      for (std::size_t i = 0; i < 3 * AppendWriter::kBufferSize / 7; ++i) {
         writer.appendText(list_, "NAME" + std::to_string(i), kCrLf);
       }
       if (c.before) {

@@ -11,9 +11,8 @@
 namespace trevanox {
 namespace {
 
-using byte_scan_detail::markLineEndsAvx2;
-using byte_scan_detail::markLineEndsScalar;
-using byte_scan_detail::markLineEndsSse2;
+using byte_scan_detail::findLineEndsScalar;
+using byte_scan_detail::findLineEndsSse2;
 
 // Bytes drawn mostly from those the searches look for, so that hits lie
 // close together, at vector edges and at the ends.
@@ -26,36 +25,50 @@ std::string randomBytes(std::mt19937& random, std::size_t length) {
   return bytes;
 }
 
-std::vector<std::uint64_t> expectedLineEnds(std::string_view chunk) {
-  std::vector<std::uint64_t> bits((chunk.size() + 63) / 64, 0);
+// Every CR, and every LF that does not follow a CR.
+std::vector<std::uint32_t> expectedLineEnds(std::string_view chunk) {
+  std::vector<std::uint32_t> ends;
   for (std::size_t i = 0; i < chunk.size(); ++i) {
-    if (chunk[i] == '\r' || chunk[i] == '\n') {
-      bits[i / 64] |= std::uint64_t{1} << (i % 64);
+    if (chunk[i] == '\r' || (chunk[i] == '\n' && (i == 0 || chunk[i - 1] != '\r'))) {
+      ends.push_back(static_cast<std::uint32_t>(i));
     }
   }
-  return bits;
+  return ends;
 }
 
-TEST(ByteScanTest, EveryLineEndMarkerMarksCrAndLfAndWritesOnlyTheWordsOfTheChunk) {
-  std::vector<std::pair<const char*, void (*)(const char*, std::size_t, std::uint64_t*)>> markers =
-      {{"scalar", markLineEndsScalar}, {"chosen", markLineEnds}};
+TEST(ByteScanTest, EveryLineEndFinderFindsEachCrAndEachLfNotAfterACr) {
+  std::vector<std::pair<const char*, std::size_t (*)(const char*, std::size_t, std::uint32_t*)>>
+      finders = {{"scalar", findLineEndsScalar}, {"chosen", findLineEnds}};
   if (byte_scan_detail::haveSse2()) {
-    markers.push_back({"sse2", markLineEndsSse2});
+    finders.push_back({"sse2", findLineEndsSse2});
   }
   if (byte_scan_detail::haveAvx2()) {
-    markers.push_back({"avx2", markLineEndsAvx2});
+    finders.push_back({"avx2", byte_scan_detail::findLineEndsAvx2});
   }
   std::mt19937 random(12);
-  constexpr std::uint64_t kUntouched = 0x5a5a5a5a5a5a5a5aULL;
-  for (std::size_t length : {0u, 1u, 15u, 16u, 63u, 64u, 65u, 100u, 4095u, 4096u}) {
-    const std::string chunk = randomBytes(random, length);
-    const std::vector<std::uint64_t> expected = expectedLineEnds(chunk);
-    for (const auto& [name, mark] : markers) {
-      SCOPED_TRACE(std::string(name) + ", " + std::to_string(length) + " bytes");
-      std::vector<std::uint64_t> bits(4096 / 64 + 1, kUntouched);  // stale bits from a longer chunk
-      mark(chunk.data(), chunk.size(), bits.data());
-      EXPECT_EQ(std::vector<std::uint64_t>(bits.begin(), bits.begin() + expected.size()), expected);
-      EXPECT_EQ(bits[expected.size()], kUntouched);
+  for (std::size_t length :
+       {0u, 1u, 15u, 16u, 63u, 64u, 65u, 100u, 127u, 128u, 129u, 4095u, 4096u, 131072u}) {
+    for (const char* shape : {"random", "every byte a line end", "CR LF across words"}) {
+      std::string chunk = randomBytes(random, length);
+      if (shape[0] == 'e') {
+        for (std::size_t i = 0; i < length; ++i) {
+          chunk[i] = "\r\n\n\r"[i % 4];
+        }
+      } else if (shape[0] == 'C') {
+        for (std::size_t i = 63; i + 1 < length; i += 64) {
+          chunk[i] = '\r';
+          chunk[i + 1] = '\n';
+        }
+      }
+      const std::vector<std::uint32_t> expected = expectedLineEnds(chunk);
+      for (const auto& [name, find] : finders) {
+        SCOPED_TRACE(std::string(name) + ", " + shape + ", " + std::to_string(length) + " bytes");
+        std::vector<std::uint32_t> ends(length + kLineEndSlack, 0x5a5a5a5a);
+        const std::size_t count = find(chunk.data(), chunk.size(), ends.data());
+        ASSERT_EQ(count, expected.size());
+        EXPECT_EQ(std::vector<std::uint32_t>(ends.begin(), ends.begin() + count), expected);
+        EXPECT_EQ(ends[count], length) << "the end after the last is the chunk's length";
+      }
     }
   }
 }

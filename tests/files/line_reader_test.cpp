@@ -86,10 +86,11 @@ std::vector<LineCase> shortCases() {
   };
 }
 
-// Lines around the 4096-byte chunk size, and far longer ones.
+// Lines around the chunk size, and far longer ones.
 std::vector<LineCase> chunkCases() {
+  constexpr std::size_t kChunk = LineReader::kChunkSize;
   std::vector<LineCase> cases;
-  for (std::size_t length : {4094u, 4095u, 4096u, 4097u}) {
+  for (std::size_t length : {kChunk - 2, kChunk - 1, kChunk, kChunk + 1}) {
     const std::string text(length, 'x');
     cases.push_back({"line of " + std::to_string(length) + " at the file's start",
                      text + kCrLf + "next" + kCrLf,
@@ -98,12 +99,12 @@ std::vector<LineCase> chunkCases() {
                      "ab" + kCrLf + text + kCrLf + "end",
                      {{"ab", 0}, {text, 0}, {"end", 0}, {"", -1}}});
   }
-  const std::string ten(10000, 'y');
-  const std::string twenty(20000, 'z');
-  cases.push_back({"lines of 10000 and 20000 bytes",
+  const std::string ten(kChunk + 10000, 'y');
+  const std::string twenty(2 * kChunk + 20000, 'z');
+  cases.push_back({"lines of more than one and more than two chunks",
                    "A" + kCrLf + ten + "\n" + twenty + "\rB",
                    {{"A", 0}, {ten, 0}, {twenty, 0}, {"B", 0}, {"", -1}}});
-  const std::string chunkLine(4095, 'p');  // its line end is the chunk's last byte
+  const std::string chunkLine(kChunk - 1, 'p');  // its line end is the chunk's last byte
   cases.push_back({"CR LF split between chunks",
                    chunkLine + kCrLf + "Z",
                    {{chunkLine, 0}, {"Z", 0}, {"", -1}}});
@@ -115,13 +116,13 @@ std::vector<LineCase> chunkCases() {
   cases.push_back(
       {"CR closing the only chunk", chunkLine + "\r", {{chunkLine, 0}, {"", 0}, {"", -1}}});
   cases.push_back({"LF opening a chunk after a line end",
-                   std::string(4094, 'p') + kCrLf + "\nZ",
-                   {{std::string(4094, 'p'), 0}, {"", 0}, {"Z", 0}, {"", -1}}});
-  const std::string longLast(9000, 'q');
-  cases.push_back({"last line of 9000 bytes without a line end",
+                   std::string(kChunk - 2, 'p') + kCrLf + "\nZ",
+                   {{std::string(kChunk - 2, 'p'), 0}, {"", 0}, {"Z", 0}, {"", -1}}});
+  const std::string longLast(2 * kChunk + 9000, 'q');
+  cases.push_back({"last line of more than two chunks without a line end",
                    "A" + kCrLf + longLast,
                    {{"A", 0}, {longLast, 0}, {"", -1}}});
-  const std::string beforeMark(5000, 'q');
+  const std::string beforeMark(kChunk + 5000, 'q');
   cases.push_back({"Ctrl-Z in a later chunk of the last line",
                    "A" + kCrLf + beforeMark + kCtrlZ + "junk",
                    {{"A", 0}, {beforeMark, 0}, {"", -1}}});
@@ -214,10 +215,11 @@ TEST_F(LineReaderTest, ShortReadsGiveTheSameLines) {
 }
 
 TEST_F(LineReaderTest, ReadsInWholeChunks) {
-  // 1024 lines of 40 bytes: 40 KB, exactly 10 chunks.
-  const std::string text(38, 'n');
+  // Lines of 64 bytes, exactly 10 chunks of them.
+  const std::string text(62, 'n');
+  constexpr std::size_t kLines = 10 * LineReader::kChunkSize / 64;
   std::string bytes;
-  for (int i = 0; i < 1024; ++i) {
+  for (std::size_t i = 0; i < kLines; ++i) {
     bytes += text + kCrLf;
   }
   const std::string path = writeFile("report.txt", bytes);
@@ -226,14 +228,14 @@ TEST_F(LineReaderTest, ReadsInWholeChunks) {
   LineReader reader(errors, files);
   ReadStatus status = 0;
   std::string line;
-  int lines = 0;
+  std::size_t lines = 0;
   for (reader.readLine(path, status, line); status == 0; reader.readLine(path, status, line)) {
     if (!line.empty()) {
       ASSERT_EQ(line, text);
       ++lines;
     }
   }
-  EXPECT_EQ(lines, 1024);
+  EXPECT_EQ(lines, kLines);
   // Ten full chunks, then the read that finds the end.
   EXPECT_EQ(files.readRequests, std::vector<std::size_t>(11, LineReader::kChunkSize));
 }
@@ -366,7 +368,7 @@ TEST_F(LineReaderTest, InterruptedReadsAreRetried) {
 
 TEST_F(LineReaderTest, FailedReadEndsTheFile) {
   // Chunk 1 holds "A" and the start of a line that goes on into chunk 2.
-  const std::string bytes = "A\r\n" + std::string(8000, 'x') + "\r\nB\r\n";
+  const std::string bytes = "A\r\n" + std::string(LineReader::kChunkSize, 'x') + "\r\nB\r\n";
   const std::string path = writeFile("report.txt", bytes);
   struct Failure {
     int atRead;
@@ -506,6 +508,41 @@ TEST_F(LineReaderTest, FifoIsReadUntilItsWriterCloses) {
     EXPECT_EQ(status, call.status);
   }
   EXPECT_FALSE(errors.failed()) << errors.message();
+}
+
+}  // namespace
+}  // namespace trevanox
+
+namespace trevanox {
+namespace {
+
+// Where reading stands, line by line and after a chunk's lines taken in one go.
+TEST_F(LineReaderTest, CountsTheLinesGivenAndTheBytesRead) {
+  const std::string path = writeFile("report.txt", "A\r\nBB\nC\rD");
+  RunError errors;
+  LineReader reader(errors);
+  ReadStatus status = 0;
+  const std::pair<std::size_t, std::uint64_t> expected[] = {{1, 3}, {2, 6}, {3, 8}, {4, 9}};
+  for (const auto& [line, offset] : expected) {
+    reader.readLine(path, status);
+    EXPECT_EQ(reader.lineNumber(), line);
+    EXPECT_EQ(reader.offset(), offset);
+  }
+
+  std::string many;
+  for (int i = 0; i < 3000; ++i) {
+    many += "line " + std::to_string(i) + "\r\n";
+  }
+  const std::string other = writeFile("many.txt", many);
+  LineReader second(errors);
+  std::size_t taken = 0;
+  second.readLine(other, status);
+  second.takeLines(other, [&taken](std::string_view) { return ++taken < 100; });
+  EXPECT_EQ(second.lineNumber(), 100u);  // the first, then 99 taken
+  EXPECT_EQ(second.readLine(other, status), "line 100");
+  EXPECT_EQ(second.lineNumber(), 101u);
+  EXPECT_EQ(second.offset(), many.find("line 101"));
+  EXPECT_FALSE(errors.failed());
 }
 
 }  // namespace

@@ -167,7 +167,8 @@ TEST_F(WriteBehindTest, StoppingWritesWhatWasHandedOver) {
 // write sizes as a short one written in place.
 class LongListTest : public ::testing::Test {
  protected:
-  static constexpr int kNames = 60000;  // 6 bytes each: about 88 blocks
+  // 7 bytes each, with the line end: 45 blocks.
+  static constexpr int kNames = static_cast<int>(45 * AppendWriter::kBufferSize / 7);
   static std::string name(int i) { return "N" + std::to_string(1000 + i % 9000); }
 
   trevanox::testing::TempDir dir_;
@@ -244,7 +245,9 @@ TEST_F(LongListTest, AWriteFailingMidWayEndsTheListAndKeepsTheOldOne) {
       const int ringLines =
           static_cast<int>(WriteBehind::kSlots * WriteBehind::kBlocksPerSlot + 1) *
           static_cast<int>(AppendWriter::kBufferSize / 7);
-      EXPECT_LT(handed, static_cast<int>(failing + 1) * 585 + ringLines);
+      EXPECT_LT(handed,
+                static_cast<int>(failing + 1) * static_cast<int>(AppendWriter::kBufferSize / 7) +
+                    ringLines);
       writer.appendText(list_, "LATE", "\r\n");
       writer.writeOut();
       writer.appendText("", "", "");

@@ -199,14 +199,17 @@ inline void fuzzConversion(const std::uint8_t* data, std::size_t size, ReportLay
     }
     check(names.size() == carried, "the list lost names or gained some");
   }
-  if (correction && !plain.failureFired) {
+  if (correction) {
     std::size_t shownMarked = 0;
     for (const std::string& name : recorder.shown) {
       check(holdsMarker(name) || beyondAscii(report),
             "a name without a marker was shown for correction");
       shownMarked += holdsMarker(name) ? 1 : 0;
     }
-    check(shownMarked == markedNames, "a name with a marker was not shown once");
+    // A batch filled before a read failed is shown; after the failure none is.
+    if (!plain.failureFired) {
+      check(shownMarked == markedNames, "a name with a marker was not shown once");
+    }
   } else {
     check(recorder.shown.empty(), "a name was shown with correction off");
   }

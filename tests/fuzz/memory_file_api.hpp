@@ -30,8 +30,8 @@ struct FilePlan {
   // From kHeaderSize bytes at the front of a fuzz input.
   static FilePlan decode(const std::uint8_t* header) {
     FilePlan plan;
-    // Tiny caps split lines everywhere; caps just under the reader's chunk
-    // size move the chunk ends about.
+    // Tiny caps split lines everywhere; caps of about 4 KiB move the chunk
+    // ends about a report of a few chunks' worth.
     if (header[0] != 0) {
       plan.readCap = header[0] <= 200 ? header[0] : 4096 - (255 - header[0]);
     }

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "readers/family_roots_reader.hpp"
 #include "readers/paf_reader.hpp"
 #include "run/conversion.hpp"
+#include "support/fault_injecting_file_api.hpp"
 #include "support/temp_dir.hpp"
 
 namespace trevanox {
@@ -118,6 +120,56 @@ TEST_F(ReaderFixture, PafEndsNormallyWithoutDashLineOrInsideAnOpenBlock) {
   EXPECT_FALSE(testing::fileExists(listName));
   EXPECT_EQ(convert("----\r\nSMITH  1\r\n  ---- open\r\nNEVER  2\r\n", true), "SMITH\r\n");
   EXPECT_FALSE(error.failed());
+}
+
+// Out of correction the readers put the names of a chunk's lines straight
+// into the list's block; with correction on (nothing flagged) they go
+// through the batch. The same list, in the same blocks, for long reports
+// whose lines cross chunks and whose names are short, just over one 32-byte
+// move, and long.
+TEST_F(ReaderFixture, NamesWrittenStraightGiveTheListAndBlocksOfTheBatch) {
+  std::string roots;
+  std::string paf = "lead-in\r\n-----\r\n";
+  for (int i = 0; i < 60000; ++i) {
+    const std::string name = "N" +
+                             std::string(static_cast<std::size_t>(i % 7 == 0      ? 31 + i % 5
+                                                                  : i % 3000 == 1 ? 700
+                                                                                  : i % 40),
+                                         'A' + i % 26) +
+                             std::to_string(i);
+    char number[16];
+    std::snprintf(number, sizeof number, "%5d  ", i % 99999);  // the name in column 8
+    roots += number + name + ", Given\r\n";
+    paf += (i % 3 == 0 ? "  " : "") + name + "  1850  Place\r\n";
+    if (i % 10000 == 5) {
+      paf += "  ---- a block\r\nskipped\r\n--------\r\n";
+    }
+  }
+  paf += "\r\nafter the end line, ignored\r\n";
+  class Keeper : public NameCorrector {
+   public:
+    void correctName(NameBatch&, std::size_t) override {}
+  };
+  for (const bool isPaf : {false, true}) {
+    SCOPED_TRACE(isPaf ? "PAF" : "Family Roots");
+    const std::string path = dir.write("report.txt", isPaf ? paf : roots);
+    const ReportLayout layout = isPaf ? ReportLayout::Paf : ReportLayout::FamilyRoots;
+    trevanox::testing::FaultInjectingFileApi straightFiles;
+    trevanox::testing::FaultInjectingFileApi batchedFiles;
+    Keeper keeper;
+    const ConversionOutcome straightRun =
+        convertReport({path, dir.file("straight.nmf"), layout, false}, error, straightFiles);
+    const ConversionOutcome batchedRun =
+        convertReport({path, dir.file("batched.nmf"), layout, true}, error, batchedFiles, &keeper);
+    EXPECT_EQ(straightRun.namesWritten, 60000u);
+    EXPECT_EQ(batchedRun.namesWritten, 60000u);
+    ASSERT_FALSE(error.failed()) << error.message();
+    const std::string straight = readFile(dir.file("straight.nmf"));
+    EXPECT_EQ(straight.size(), readFile(dir.file("batched.nmf")).size());
+    EXPECT_TRUE(straight == readFile(dir.file("batched.nmf")));
+    EXPECT_GT(straightFiles.writeRequests.size(), 3u);
+    EXPECT_EQ(straightFiles.writeRequests, batchedFiles.writeRequests);
+  }
 }
 
 TEST_F(ReaderFixture, MissingReportGivesNoNamesAndRecordsWhy) {

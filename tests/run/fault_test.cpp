@@ -360,20 +360,33 @@ std::vector<FaultCase> faultCases() {
        .message =
            [](const Files& f) { return cannot("open", f.report, "no process is writing it"); },
        .checkList = listUnchanged},
-      {.name = "TenMegabyteLineWithoutLineEndIsOneName",
+      {.name = "LineAsLongAsTheLimitIsOneName",
        .prepare =
            [](const TempDir& dir) {
-             const std::string report =
-                 dir.write("report.txt", "1234567" + std::string(10 << 20, 'A') + ",x");
+             const std::string report = dir.write(
+                 "report.txt", "1234567" + std::string(LineReader::kLineLimit - 9, 'A') + ",x");
              return Files{report, dir.file("list.txt"), std::nullopt};
            },
        .message = noMessage,
        .checkList =
            [](const Files& f, const std::string&) {
              const std::string list = readFile(f.list);
-             EXPECT_EQ(list.size(), (10u << 20) + 2);
-             EXPECT_TRUE(list == std::string(10 << 20, 'A') + "\r\n");
+             EXPECT_EQ(list.size(), LineReader::kLineLimit - 9 + 2);
+             EXPECT_TRUE(list == std::string(LineReader::kLineLimit - 9, 'A') + "\r\n");
            }},
+      // Memory stays bounded: the line is not held past the limit.
+      {.name = "LineLongerThanTheLimitEndsTheRun",
+       .prepare =
+           [](const TempDir& dir) {
+             return withOldList(dir,
+                                dir.write("report.txt", "   1  ADAMS, J\r\n1234567" +
+                                                            std::string(10 << 20, 'A') + ",x\r\n"));
+           },
+       .message =
+           [](const Files& f) {
+             return cannot("read", f.report, "line 2 is longer than 1 MiB; not a name-list report");
+           },
+       .checkList = listUnchanged},
       {.name = "RandomBytesFamilyRoots",
        .prepare =
            [](const TempDir& dir) {
@@ -427,11 +440,11 @@ std::vector<FaultCase> faultCases() {
       {.name = "ReadFailingMidwayKeepsTheOldList",
        .prepare =
            [](const TempDir& dir) {
-             return withOldList(dir, dir.write("report.txt", numberedReport(3000)));
+             return withOldList(dir, dir.write("report.txt", numberedReport(30000)));
            },
        .script =
            [](FaultInjectingFileApi& files) {
-             files.readSteps.assign(9, FaultInjectingFileApi::Step::pass());
+             files.readSteps.assign(3, FaultInjectingFileApi::Step::pass());
              files.readSteps.push_back(FaultInjectingFileApi::Step::fail(EIO));
            },
        .message = [](const Files& f) { return cannot("read", f.report, "Input/output error"); },
@@ -439,7 +452,7 @@ std::vector<FaultCase> faultCases() {
       {.name = "DiskFillingMidwayKeepsTheOldList",
        .prepare =
            [](const TempDir& dir) {
-             return withOldList(dir, dir.write("report.txt", numberedReport(3000)));
+             return withOldList(dir, dir.write("report.txt", numberedReport(30000)));
            },
        .script =
            [](FaultInjectingFileApi& files) {
@@ -753,11 +766,10 @@ TEST(CorrectionStopFaultTest, AFailedWriteEndsTheConversionAtOnce) {
     const char* name;
     std::deque<Step> writes;
     std::size_t batchesRead;  // thousands of names read when the write fails
+    int stops;                // names asked about before it
   } cases[] = {
-      {"the first block", {Step::fail(ENOSPC)}, 1},
-      {"what is written out before a stop",
-       {Step::pass(), Step::pass(), Step::pass(), Step::fail(ENOSPC)},
-       2},
+      {"the first block", {Step::fail(ENOSPC)}, 1, 1000},
+      {"what is written out before a later stop", {Step::pass(), Step::fail(ENOSPC)}, 2, 2000},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -770,9 +782,9 @@ TEST(CorrectionStopFaultTest, AFailedWriteEndsTheConversionAtOnce) {
     RunError errors;
     convertReport({f.report, f.list, ReportLayout::FamilyRoots, true}, errors, files, &corrector);
     EXPECT_EQ(errors.message(), cannot("write", f.list, "No space left on device"));
-    // The first thousand were asked before anything was written; after the
+    // Each batch is asked about before anything of it is written; after the
     // write failed, nobody is asked again and the rest of the report is not read.
-    EXPECT_EQ(corrector.calls, 1000);
+    EXPECT_EQ(corrector.calls, c.stops);
     EXPECT_LE(files.readRequests.size() * LineReader::kChunkSize,
               c.batchesRead * report.size() / 3 + 2 * LineReader::kChunkSize);
     EXPECT_EQ(readFile(f.list), kOldList);

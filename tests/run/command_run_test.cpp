@@ -1,0 +1,95 @@
+#include "run/command_run.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "files/line_reader.hpp"
+#include "support/fault_injecting_file_api.hpp"
+#include "support/temp_dir.hpp"
+
+namespace trevanox {
+namespace {
+
+using testing::FaultInjectingFileApi;
+using testing::TempDir;
+using Step = FaultInjectingFileApi::Step;
+
+// Every name holds a space, so every one is flagged.
+std::string flaggedReport(int names) {
+  std::string report;
+  for (int i = 1; i <= names; ++i) {
+    char line[64];
+    std::snprintf(line, sizeof line, "%5d  VAN DYKE%06d, Jan\r\n", i, i);
+    report += line;
+  }
+  return report;
+}
+
+struct Outcome {
+  int status = 0;
+  std::string out;
+  std::string err;
+};
+
+Outcome preview(const std::string& report, FaultInjectingFileApi& files) {
+  CommandLine command;
+  command.action = CommandLine::Action::Flagged;
+  command.layout = ReportLayout::FamilyRoots;
+  command.report = report;
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  Outcome run;
+  run.status = runCommand(command, out, err, files);
+  for (auto [file, text] : {std::pair{out, &run.out}, std::pair{err, &run.err}}) {
+    std::fflush(file);
+    std::rewind(file);
+    for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) {
+      *text += static_cast<char>(c);
+    }
+    std::fclose(file);
+  }
+  return run;
+}
+
+TEST(FlaggedCommandTest, PrintsEveryFlaggedNameWithItsLineInFewWrites) {
+  TempDir dir;
+  const int names = 20000;
+  const std::string report = dir.write("r.txt", flaggedReport(names));
+  FaultInjectingFileApi files;
+  const Outcome run = preview(report, files);
+  EXPECT_EQ(run.status, 0) << run.err;
+  std::string expected;
+  for (int i = 1; i <= names; ++i) {
+    char line[64];
+    std::snprintf(line, sizeof line, "%d: VAN DYKE%06d\n", i, i);
+    expected += line;
+  }
+  EXPECT_EQ(run.out, expected);
+  EXPECT_LE(files.writeRequests.size(), expected.size() / (32 * 1024) + 1);
+}
+
+// A full disk or a failing device: the first failed write ends the
+// preview, nothing more is written and the report is not read on. (A broken
+// pipe ends the program by SIGPIPE, as the tools beside it end.)
+TEST(FlaggedCommandTest, StopsAtItsFirstFailedWrite) {
+  TempDir dir;
+  const std::string report = dir.write("r.txt", flaggedReport(200000));
+  for (const int error : {ENOSPC, EIO}) {
+    SCOPED_TRACE(error);
+    FaultInjectingFileApi files;
+    files.writeSteps = {Step::pass(), Step::fail(error)};
+    const Outcome run = preview(report, files);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "trevanox: standard output: " + std::string(std::strerror(error)) + "\n");
+    EXPECT_EQ(files.writeRequests.size(), 2u);
+    // Of some 80 chunks, those up to the failure (and the look at its start).
+    EXPECT_LE(files.readRequests.size(), 5u) << "the report was read on";
+  }
+}
+
+}  // namespace
+}  // namespace trevanox
