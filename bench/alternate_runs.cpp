@@ -17,6 +17,7 @@
 //   NAME median_ms=.. min_ms=.. max_ms=.. peak_kb=.. ratio=..
 // Exit status 1 when a run fails or cannot be started, 2 on bad arguments.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -121,7 +122,11 @@ bool runOnce(Command& command, double& seconds) {
     rusage usage{};
     while (wait4(children[s], &status, 0, &usage) < 0 && errno == EINTR) {
     }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    // A writer ended by SIGPIPE is no failure: its reader may stop early, as
+    // the PAF reader does at the end line while a slow writer still writes.
+    const bool closedOnWriter =
+        s + 1 < children.size() && WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE;
+    if (!closedOnWriter && (!WIFEXITED(status) || WEXITSTATUS(status) != 0)) {
       std::fprintf(stderr, "trevanox-bench-runs: %s: %s failed (status %d)\n", command.name.c_str(),
                    command.stages[s].words[0].c_str(),
                    WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
