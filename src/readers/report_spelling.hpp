@@ -32,7 +32,15 @@ class ResavedReportNames {
     }
     if (!utf8) {
       names_.addName(name, readable);
-    } else if (speller_.spell(TextEncoding::Utf8, name, spelled_)) {
+      return;
+    }
+    const bool changed = speller_.spell(TextEncoding::Utf8, name, spelled_);
+    // A name that spells to nothing (a lone combining mark) gives no name,
+    // as an empty one does, rather than an empty line in the list.
+    if (spelled_.empty()) {
+      return;
+    }
+    if (changed) {
       names_.addChangedName(spelled_);
     } else {
       names_.addName(spelled_, spelled_.size());

@@ -36,13 +36,46 @@ inline bool holdsMarker(std::string_view name) {
   return false;
 }
 
-// The layout's rules: where a name sits in its line, what a name can never
-// hold, and, where a line alone tells it, whether a line carries a name.
+// The layout's rules: where a name starts in its line (npos: nowhere), what
+// a name can never hold, and, where a line alone tells it, whether a line
+// carries a name and whether that name is of bytes beyond ASCII only (one
+// that may spell to nothing in code page 437, and then give no name).
 struct NameRules {
-  bool (*placed)(std::string_view line, std::string_view name);
+  std::size_t (*place)(std::string_view line);
   bool (*wellFormed)(std::string_view name);
   bool (*carriesName)(std::string_view line) = nullptr;
+  bool (*nameBeyondAsciiOnly)(std::string_view line) = nullptr;
 };
+
+inline bool highByte(char c) { return static_cast<unsigned char>(c) >= 0x80; }
+
+inline bool beyondAscii(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), highByte);
+}
+
+// The name starts at its line's place.
+inline bool placed(const NameRules& rules, std::string_view line, std::string_view name) {
+  const std::size_t at = rules.place(line);
+  return at != std::string_view::npos && line.substr(at).starts_with(name);
+}
+
+// The name may be the line's name spelled anew from UTF-8: the line's text
+// from the name's place holds a byte beyond ASCII, and the name starts with
+// what comes before it but for the last character, which a mark after it
+// may have changed (e and a combining acute are é).
+inline bool respelledFrom(const NameRules& rules, std::string_view line, std::string_view name) {
+  const std::size_t at = rules.place(line);
+  if (at == std::string_view::npos) {
+    return false;
+  }
+  const std::string_view text = line.substr(at);
+  const auto first = std::find_if(text.begin(), text.end(), highByte);
+  if (first == text.end()) {
+    return false;
+  }
+  const auto kept = static_cast<std::size_t>(first - text.begin());
+  return name.starts_with(text.substr(0, kept == 0 ? 0 : kept - 1));
+}
 
 // Drops, lengthens or shortens a name it is shown, or keeps it, as the
 // name itself decides, so that what becomes of a name is known without
@@ -135,7 +168,8 @@ inline constexpr std::size_t kConversionHeaderSize = FilePlan::kHeaderSize + 1;
 // once. Converted again with names edited in correction, the list holds
 // the same names with those edits made. A report with bytes beyond ASCII
 // may be read as UTF-8: a name from a line holding such bytes may then be
-// spelled anew in code page 437, and shown for correction without a marker.
+// spelled anew in code page 437, and shown for correction without a marker,
+// or give no name when it spells to nothing.
 inline void fuzzConversion(const std::uint8_t* data, std::size_t size, ReportLayout layout,
                            const NameRules& rules) {
   if (size < kConversionHeaderSize) {
@@ -164,26 +198,23 @@ inline void fuzzConversion(const std::uint8_t* data, std::size_t size, ReportLay
 
   const std::vector<std::string> names = namesOf(plain.list);
   const std::vector<std::string_view> lines = splitReportLines(report);
-  const auto beyondAscii = [](std::string_view text) {
-    return std::any_of(text.begin(), text.end(),
-                       [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-  };
   std::size_t nextLine = 0;
   std::size_t markedNames = 0;
   for (const std::string& name : names) {
     check(!name.empty(), "an empty name in the list");
     check(name.find_first_of("\r\n") == std::string::npos, "a name holds a line end");
+    // The first later line it may come from, as it is or spelled anew (a
+    // respelled name may also stand in a later line by chance, or hold what
+    // the layout's names never do).
+    const auto comesFrom = [&rules, &name](std::string_view line) {
+      return (placed(rules, line, name) && rules.wellFormed(name)) ||
+             respelledFrom(rules, line, name);
+    };
     std::size_t at = nextLine;
-    while (at < lines.size() && !rules.placed(lines[at], name)) {
+    while (at < lines.size() && !comesFrom(lines[at])) {
       ++at;
     }
     if (at == lines.size()) {
-      // Spelled anew: it comes from the next line beyond ASCII.
-      at = nextLine;
-      while (at < lines.size() && !beyondAscii(lines[at])) {
-        ++at;
-      }
-    } else {
       check(rules.wellFormed(name), "a name breaks the layout's rules");
     }
     check(at < lines.size(), "a name that is in no later line of the report");
@@ -194,10 +225,16 @@ inline void fuzzConversion(const std::uint8_t* data, std::size_t size, ReportLay
   }
   if (rules.carriesName != nullptr && !plain.failureFired) {
     std::size_t carried = 0;
+    std::size_t mayGiveNone = 0;
     for (std::string_view line : lines) {
       carried += rules.carriesName(line) ? 1 : 0;
+      mayGiveNone += rules.carriesName(line) && rules.nameBeyondAsciiOnly != nullptr &&
+                             rules.nameBeyondAsciiOnly(line)
+                         ? 1
+                         : 0;
     }
-    check(names.size() == carried, "the list lost names or gained some");
+    check(names.size() <= carried && names.size() + mayGiveNone >= carried,
+          "the list lost names or gained some");
   }
   if (correction) {
     std::size_t shownMarked = 0;

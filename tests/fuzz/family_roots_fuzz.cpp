@@ -1,6 +1,8 @@
 // Family Roots reports: every name handed on starts at the 8th character
 // of one line, lines taken in order, and every line that carries a name
-// gives one. See conversion_fuzz.hpp for the input.
+// gives one, but one whose name may spell to nothing. See
+// conversion_fuzz.hpp for the input.
+#include <algorithm>
 #include <cstdint>
 #include <string_view>
 
@@ -8,9 +10,7 @@
 
 namespace {
 
-bool placed(std::string_view line, std::string_view name) {
-  return line.size() > 7 && line.substr(7).starts_with(name);
-}
+std::size_t place(std::string_view line) { return line.size() > 7 ? 7 : std::string_view::npos; }
 
 bool wellFormed(std::string_view) { return true; }
 
@@ -21,10 +21,17 @@ bool carriesName(std::string_view line) {
   return line.size() > 7 && comma != std::string_view::npos && comma != 7;
 }
 
+// The name of a line that carries one holds no ASCII byte.
+bool nameBeyondAsciiOnly(std::string_view line) {
+  const std::size_t comma = line.find(',');
+  const std::string_view name = line.substr(7, comma < 7 ? std::string_view::npos : comma - 7);
+  return std::all_of(name.begin(), name.end(), trevanox::fuzz::highByte);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   trevanox::fuzz::fuzzConversion(data, size, trevanox::ReportLayout::FamilyRoots,
-                                 {placed, wellFormed, carriesName});
+                                 {place, wellFormed, carriesName, nameBeyondAsciiOnly});
   return 0;
 }

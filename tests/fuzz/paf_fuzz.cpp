@@ -9,10 +9,9 @@
 
 namespace {
 
-bool placed(std::string_view line, std::string_view name) {
+std::size_t place(std::string_view line) {
   // Blanks are spaces and NUL bytes.
-  const std::size_t start = line.find_first_not_of(std::string_view(" \0", 2));
-  return start != std::string_view::npos && line.substr(start).starts_with(name);
+  return line.find_first_not_of(std::string_view(" \0", 2));
 }
 
 bool wellFormed(std::string_view name) {
@@ -23,6 +22,6 @@ bool wellFormed(std::string_view name) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  trevanox::fuzz::fuzzConversion(data, size, trevanox::ReportLayout::Paf, {placed, wellFormed});
+  trevanox::fuzz::fuzzConversion(data, size, trevanox::ReportLayout::Paf, {place, wellFormed});
   return 0;
 }

@@ -434,6 +434,20 @@ TEST_F(GedcomFixture, ResavedReportsAreWrittenInCodePage437) {
        "    1  M\x9ALLER, Hans\r\n    2  \xC3\x9C, box and pound\r\n", "M\x9ALLER\r\n\xC3\x9C\r\n"},
       {"UTF-8 first", ReportLayout::FamilyRoots,
        "    1  M\xC3\x9CLLER, Hans\r\n    2  M\x9ALLER, x\r\n", "M\x9ALLER\r\nM\x9ALLER\r\n"},
+      // A name that spells to nothing (combining marks alone) gives no name
+      // and no empty line, as an empty name does.
+      {"Family Roots name spelled to nothing", ReportLayout::FamilyRoots,
+       "    1  \xCC\x81, Hans\r\n"
+       "    2  ,x\r\n"
+       "    3  \xCC\x88\xCC\x81, Jan\r\n"
+       "    4  B\xC3\x9CRGER, x\r\n",
+       "B\x9ARGER\r\n"},
+      {"PAF name spelled to nothing", ReportLayout::Paf,
+       "----\r\n\xCC\x81  1801\r\nB\xC3\x89RANGER, Anne  1801\r\n\r\n", "B\x90RANGER, Anne\r\n"},
+      // Spelled anew, a name may read as a later line's: the list keeps the
+      // order of the report.
+      {"PAF respelled name like a later line", ReportLayout::Paf,
+       "----\r\n\xD0\x97yk\r\nN\r\nZykov  1801\r\n\r\n", "Zyk\r\nN\r\nZykov\r\n"},
   };
   for (const Case& c : cases) {
     std::filesystem::remove(listName);
@@ -441,13 +455,17 @@ TEST_F(GedcomFixture, ResavedReportsAreWrittenInCodePage437) {
     convertReport({path, listName, c.layout}, error);
     EXPECT_EQ(readFile(listName), c.list) << c.what;
   }
-  // The name that was respelled stops; the one that was not, does not.
+  // The name that was respelled stops; the one that was not, does not, nor
+  // does one that spelled to nothing.
   const std::string path =
-      dir.write("report.txt", "    1  M\xC3\x9CLLER, Hans\r\n    2  ZIELI\xC5\x83SKI, Jan\r\n");
+      dir.write("report.txt",
+                "    1  M\xC3\x9CLLER, Hans\r\n    2  ZIELI\xC5\x83SKI, Jan\r\n"
+                "    3  \xCC\x81, Hans\r\n");
   RecordingCorrector corrector;
   convertReport({path, listName, ReportLayout::FamilyRoots, true}, error, posixFileApi(),
                 &corrector);
   EXPECT_EQ(corrector.shown, std::vector<std::string>{"ZIELINSKI"});
+  EXPECT_EQ(readFile(listName), "M\x9ALLER\r\nZIELINSKI\r\n");
 }
 
 }  // namespace
