@@ -85,9 +85,17 @@ ssize_t Utf16ReportApi::read(int fd, void* buffer, std::size_t count) {
     return files_.read(fd, buffer, count);
   }
   if (state_ == State::Start) {
-    const ssize_t got = files_.read(fd, buffer, count);
+    ssize_t got = files_.read(fd, buffer, count);
     if (got <= 0) {
       return got;  // a failure, or nothing yet: the next read decides
+    }
+    // The order takes two bytes; a read (a pipe's) may give one.
+    if (got == 1 && count > 1) {
+      const ssize_t more = files_.read(fd, static_cast<char*>(buffer) + 1, count - 1);
+      if (more < 0) {
+        return more;
+      }
+      got += more;
     }
     const Utf16Order order = utf16OrderOf(
         std::string_view(static_cast<const char*>(buffer), static_cast<std::size_t>(got)));

@@ -354,8 +354,9 @@ TEST_F(GedcomFixture, EachEncodingGivesCodePage437) {
 }
 
 TEST_F(GedcomFixture, ReadsTheSameInAnyChunking) {
-  // Long enough for many chunks, in UTF-8 and in UTF-16, read whole and a
-  // few bytes at a time (a character split between reads included).
+  // Long enough for many chunks, in UTF-8 and in UTF-16, read whole, a byte
+  // at a time (the byte-order mark split between reads) and a few bytes at a
+  // time (a character split between reads included).
   std::u16string text = u"0 HEAD\n1 CHAR UNICODE\n";
   std::string expected;
   for (int i = 0; i < 900; ++i) {
@@ -372,7 +373,8 @@ TEST_F(GedcomFixture, ReadsTheSameInAnyChunking) {
       utf8 += static_cast<char>(0x80 | (unit & 0x3F));
     }
   }
-  for (const std::size_t limit : {std::size_t{1} << 20, std::size_t{3}, std::size_t{4095}}) {
+  for (const std::size_t limit :
+       {std::size_t{1} << 20, std::size_t{1}, std::size_t{3}, std::size_t{4095}}) {
     testing::FaultInjectingFileApi files;
     files.readLimit = limit;
     EXPECT_EQ(convert(utf8, files), expected) << limit;
