@@ -89,13 +89,17 @@ ssize_t Utf16ReportApi::read(int fd, void* buffer, std::size_t count) {
     if (got <= 0) {
       return got;  // a failure, or nothing yet: the next read decides
     }
-    // The order takes two bytes; a read (a pipe's) may give one.
+    // The order takes two bytes; a read (a pipe's) may give one. If the
+    // next read fails or finds nothing yet, the one byte decides, and is
+    // not lost: the failure is the following read's to report.
     if (got == 1 && count > 1) {
-      const ssize_t more = files_.read(fd, static_cast<char*>(buffer) + 1, count - 1);
-      if (more < 0) {
-        return more;
+      ssize_t more;
+      do {
+        more = files_.read(fd, static_cast<char*>(buffer) + 1, count - 1);
+      } while (more < 0 && errno == EINTR);
+      if (more > 0) {
+        got += more;
       }
-      got += more;
     }
     const Utf16Order order = utf16OrderOf(
         std::string_view(static_cast<const char*>(buffer), static_cast<std::size_t>(got)));

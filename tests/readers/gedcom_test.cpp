@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -380,6 +381,13 @@ TEST_F(GedcomFixture, ReadsTheSameInAnyChunking) {
     EXPECT_EQ(convert(utf8, files), expected) << limit;
     EXPECT_EQ(convert(utf16(text, false, true), files), expected) << limit;
     EXPECT_EQ(convert(utf16(text, true, false), files), expected) << limit;
+  }
+  // A first read of one byte, then an interrupted read: the byte is kept.
+  using Step = testing::FaultInjectingFileApi::Step;
+  for (const bool bigEndian : {false, true}) {
+    testing::FaultInjectingFileApi files;
+    files.readSteps = {Step::shorten(1), Step::fail(EINTR)};
+    EXPECT_EQ(convert(utf16(text, bigEndian, true), files), expected) << bigEndian;
   }
 }
 
