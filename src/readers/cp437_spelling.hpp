@@ -73,4 +73,21 @@ class Cp437Speller {
   std::unique_ptr<Icu> icu_;  // made at the first text that is not ASCII
 };
 
+// Spells name into spelled and hands it to names: a name spelled another
+// way stops for correction even without a marker; one that spells to
+// nothing (a lone combining mark) gives no name, as an empty one does.
+template <class Names>
+void addSpelledName(Cp437Speller& speller, TextEncoding encoding, std::string_view name,
+                    std::string& spelled, Names& names) {
+  const bool changed = speller.spell(encoding, name, spelled);
+  if (spelled.empty()) {
+    return;
+  }
+  if (changed) {
+    names.addChangedName(spelled);
+  } else {
+    names.addName(spelled, spelled.size());
+  }
+}
+
 }  // namespace trevanox

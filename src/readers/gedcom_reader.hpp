@@ -308,15 +308,7 @@ class GedcomNames {
       names_.addName(surname, readable);
       return;
     }
-    const bool changed = speller_.spell(encoding_, surname, spelled_);
-    if (spelled_.empty()) {
-      return;
-    }
-    if (changed) {
-      names_.addChangedName(spelled_);
-    } else {
-      names_.addName(spelled_, spelled_.size());
-    }
+    addSpelledName(speller_, encoding_, surname, spelled_, names_);
   }
 
   Names& names_;

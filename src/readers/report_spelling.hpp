@@ -34,17 +34,7 @@ class ResavedReportNames {
       names_.addName(name, readable);
       return;
     }
-    const bool changed = speller_.spell(TextEncoding::Utf8, name, spelled_);
-    // A name that spells to nothing (a lone combining mark) gives no name,
-    // as an empty one does, rather than an empty line in the list.
-    if (spelled_.empty()) {
-      return;
-    }
-    if (changed) {
-      names_.addChangedName(spelled_);
-    } else {
-      names_.addName(spelled_, spelled_.size());
-    }
+    addSpelledName(speller_, TextEncoding::Utf8, name, spelled_, names_);
   }
 
   // For a reader that writes names straight to the list (takeNamesStraight):
