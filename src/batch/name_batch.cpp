@@ -32,12 +32,17 @@ void NameBatch::addNameSlow(std::string_view name, bool changed) {
   }
 }
 
-void NameBatch::addChangedName(std::string_view name) {
+void NameBatch::addChangedName(std::string_view name, std::string_view /*original*/) {
   if (count_ == 0 && !list_.editMode) {
     addName(name);  // nothing stops: it goes straight on
     return;
   }
   addNameSlow(name, true);
+}
+
+void NameBatch::addUnspellableName(std::string_view /*original*/) {
+  namesFound_ = true;
+  ++list_.namesDropped;
 }
 
 void NameBatch::setName(std::size_t index, std::string_view text) {

@@ -72,8 +72,12 @@ class NameBatch {
   }
   // A name whose spelling the reader changed (its characters had no place in
   // the list's code page): in edit mode it stops for correction whatever it
-  // holds, so that the user sees the new spelling.
-  void addChangedName(std::string_view name);
+  // holds, so that the user sees the new spelling. `original` is the name as
+  // the report spells it, in UTF-8.
+  void addChangedName(std::string_view name, std::string_view original);
+  // A name none of whose characters the list's code page can spell (a lone
+  // combining mark): it is no name, and counts as dropped.
+  void addUnspellableName(std::string_view original);
   void flushBatch();
   void closeBatch();
   // Names kept from now on (those that correction will look at) remember

@@ -4,8 +4,8 @@
 #include <cwchar>
 #include <optional>
 
-#include "console/code_page.hpp"
-#include "console/utf8.hpp"
+#include "text/code_page.hpp"
+#include "text/utf8.hpp"
 
 namespace trevanox {
 

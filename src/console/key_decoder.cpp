@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "console/code_page.hpp"
-#include "console/utf8.hpp"
+#include "text/code_page.hpp"
+#include "text/utf8.hpp"
 
 namespace trevanox {
 

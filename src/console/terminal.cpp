@@ -22,7 +22,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/code_page.hpp"
+#include "text/code_page.hpp"
 #include "console/fatal_signals.hpp"
 #include "console/key_decoder.hpp"
 #include "console/quote_name.hpp"

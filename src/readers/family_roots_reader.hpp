@@ -5,7 +5,7 @@
 #include "batch/straight_names.hpp"
 #include "files/byte_scan.hpp"
 #include "files/line_reader.hpp"
-#include "readers/cp437_spelling.hpp"
+#include "text/cp437_spelling.hpp"
 
 namespace trevanox {
 

@@ -6,9 +6,10 @@
 #include <string_view>
 
 #include "files/line_reader.hpp"
-#include "readers/cp437_spelling.hpp"
 #include "readers/gedcom_line.hpp"
-#include "readers/text_encoding.hpp"
+#include "readers/report_spelling.hpp"
+#include "text/cp437_spelling.hpp"
+#include "text/text_encoding.hpp"
 
 namespace trevanox {
 
@@ -308,7 +309,7 @@ class GedcomNames {
       names_.addName(surname, readable);
       return;
     }
-    addSpelledName(speller_, encoding_, surname, spelled_, names_);
+    addSpelledName(speller_, encoding_, surname, spelled_, original_, names_);
   }
 
   Names& names_;
@@ -326,6 +327,7 @@ class GedcomNames {
   bool haveSurn_ = false;
   Child child_ = Child::Other;
   std::string spelled_;
+  std::string original_;
 };
 
 template <class Lines, class Names>

@@ -6,7 +6,7 @@
 #include "console/trim.hpp"
 #include "files/byte_scan.hpp"
 #include "files/line_reader.hpp"
-#include "readers/cp437_spelling.hpp"
+#include "text/cp437_spelling.hpp"
 
 namespace trevanox {
 

@@ -4,9 +4,28 @@
 #include <string>
 #include <string_view>
 
-#include "readers/cp437_spelling.hpp"
+#include "text/cp437_spelling.hpp"
 
 namespace trevanox {
+
+// Spells name into spelled and hands it to names: a name spelled another
+// way stops for correction even without a marker; one that spells to
+// nothing (a lone combining mark) gives no name, as an empty one does.
+template <class Names>
+void addSpelledName(Cp437Speller& speller, TextEncoding encoding, std::string_view name,
+                    std::string& spelled, std::string& original, Names& names) {
+  original.assign(name);  // ASCII or code page 437: as it is
+  const bool changed = speller.spell(encoding, name, spelled, &original);
+  if (spelled.empty()) {
+    names.addUnspellableName(original);
+    return;
+  }
+  if (changed) {
+    names.addChangedName(spelled, original);
+  } else {
+    names.addName(spelled, spelled.size());
+  }
+}
 
 // Hands a Family Roots or PAF reader's names on in code page 437. A DOS
 // report holds code page 437 bytes already, and they go on as they are. A
@@ -34,7 +53,7 @@ class ResavedReportNames {
       names_.addName(name, readable);
       return;
     }
-    addSpelledName(speller_, TextEncoding::Utf8, name, spelled_, names_);
+    addSpelledName(speller_, TextEncoding::Utf8, name, spelled_, original_, names_);
   }
 
   // For a reader that writes names straight to the list (takeNamesStraight):
@@ -50,6 +69,7 @@ class ResavedReportNames {
   Reading reading_ = Reading::Undecided;
   Cp437Speller speller_;
   std::string spelled_;
+  std::string original_;
 };
 
 }  // namespace trevanox

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "console/code_page.hpp"
+#include "text/code_page.hpp"
 #include "console/fatal_signals.hpp"
 #include "console/quote_name.hpp"
 #include "files/report_start.hpp"

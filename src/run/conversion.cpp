@@ -3,11 +3,11 @@
 #include "batch/marker_table.hpp"
 #include "files/append_writer.hpp"
 #include "files/line_reader.hpp"
+#include "files/utf16_report.hpp"
 #include "readers/family_roots_reader.hpp"
 #include "readers/gedcom_reader.hpp"
 #include "readers/paf_reader.hpp"
 #include "readers/report_spelling.hpp"
-#include "readers/utf16_report.hpp"
 
 namespace trevanox {
 
@@ -81,10 +81,11 @@ class FlaggedNames {
       sink_(line(), name);
     }
   }
-  void addChangedName(std::string_view name) {
+  void addChangedName(std::string_view name, std::string_view /*original*/) {
     ++total_;
     sink_(line(), name);
   }
+  void addUnspellableName(std::string_view /*original*/) { ++total_; }
   // The line the next name stands on, where it is not the line just read.
   void nameLine(std::size_t line) { nameLine_ = line; }
   std::size_t total() const { return total_; }

@@ -1,4 +1,4 @@
-#include "readers/ansel.hpp"
+#include "text/ansel.hpp"
 
 #include <array>
 

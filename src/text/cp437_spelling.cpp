@@ -1,14 +1,13 @@
-#include "readers/cp437_spelling.hpp"
+#include "text/cp437_spelling.hpp"
 
 #include <unicode/normalizer2.h>
 #include <unicode/translit.h>
-#include <unicode/ucnv.h>
 #include <unicode/uniset.h>
 #include <unicode/unistr.h>
 
-#include "console/code_page.hpp"
-#include "console/utf8.hpp"
-#include "readers/ansel.hpp"
+#include "text/code_page.hpp"
+#include "text/text_decoder.hpp"
+#include "text/utf8.hpp"
 
 namespace trevanox {
 
@@ -29,36 +28,7 @@ int keptByte(UChar32 ch) {
   return byte && *byte >= 0x80 ? *byte : -1;
 }
 
-struct ConverterCloser {
-  void operator()(UConverter* converter) const { ucnv_close(converter); }
-};
-using Converter = std::unique_ptr<UConverter, ConverterCloser>;
-
 }  // namespace
-
-bool isValidUtf8(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    }
-    const int extra = utf8ContinuationCount(lead);
-    if (extra < 0 || text.size() - i <= static_cast<std::size_t>(extra)) {
-      return false;
-    }
-    for (int k = 1; k <= extra; ++k) {
-      if (!isUtf8Continuation(static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]))) {
-        return false;
-      }
-    }
-    if (!decodeUtf8Character(text.substr(i, static_cast<std::size_t>(extra) + 1))) {
-      return false;
-    }
-    i += static_cast<std::size_t>(extra) + 1;
-  }
-  return true;
-}
 
 struct Cp437Speller::Icu {
   Icu() {
@@ -97,53 +67,17 @@ struct Cp437Speller::Icu {
     return latin.get();
   }
 
-  UConverter* converter(TextEncoding encoding) {
-    Converter& slot = encoding == TextEncoding::MacRoman ? mac : windows;
-    if (!slot) {
-      UErrorCode status = U_ZERO_ERROR;
-      slot.reset(
-          ucnv_open(encoding == TextEncoding::MacRoman ? "macintosh" : "windows-1252", &status));
-      if (U_FAILURE(status)) {
-        slot.reset();
-      }
-    }
-    return slot.get();
-  }
-
-  icu::UnicodeString decode(TextEncoding encoding, std::string_view bytes) {
-    if (encoding == TextEncoding::Ansel) {
-      const std::u32string text = decodeAnsel(bytes);
-      return icu::UnicodeString::fromUTF32(reinterpret_cast<const UChar32*>(text.data()),
-                                           static_cast<int32_t>(text.size()));
-    }
-    if (encoding == TextEncoding::Utf8 && isValidUtf8(bytes)) {
-      return icu::UnicodeString::fromUTF8(
-          icu::StringPiece(bytes.data(), static_cast<int32_t>(bytes.size())));
-    }
-    // Windows-1252 also stands in for a "UTF-8" text that is not: old
-    // programs wrote their code page under any name.
-    UConverter* const from =
-        converter(encoding == TextEncoding::MacRoman ? encoding : TextEncoding::Windows1252);
-    if (from == nullptr) {
-      return icu::UnicodeString(static_cast<int32_t>(bytes.size()), 0xFFFD,
-                                static_cast<int32_t>(bytes.size()));
-    }
-    UErrorCode status = U_ZERO_ERROR;
-    icu::UnicodeString text(bytes.data(), static_cast<int32_t>(bytes.size()), from, status);
-    return text;
-  }
-
   const icu::Normalizer2* nfc = nullptr;
   std::unique_ptr<icu::Transliterator> latin;
   bool latinTried = false;
-  Converter windows;
-  Converter mac;
+  TextDecoder decoder;
 };
 
 Cp437Speller::Cp437Speller() = default;
 Cp437Speller::~Cp437Speller() = default;
 
-bool Cp437Speller::spell(TextEncoding encoding, std::string_view text, std::string& out) {
+bool Cp437Speller::spell(TextEncoding encoding, std::string_view text, std::string& out,
+                         std::string* decoded) {
   if (encoding == TextEncoding::Cp437 || isAscii(text)) {
     out.assign(text);
     return false;
@@ -151,7 +85,11 @@ bool Cp437Speller::spell(TextEncoding encoding, std::string_view text, std::stri
   if (!icu_) {
     icu_ = std::make_unique<Icu>();
   }
-  icu::UnicodeString unicode = icu_->decode(encoding, text);
+  icu::UnicodeString unicode = icu_->decoder.decode(encoding, text);
+  if (decoded != nullptr) {
+    decoded->clear();
+    unicode.toUTF8String(*decoded);
+  }
   if (icu_->nfc != nullptr) {
     UErrorCode status = U_ZERO_ERROR;
     icu::UnicodeString composed = icu_->nfc->normalize(unicode, status);

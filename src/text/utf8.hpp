@@ -41,4 +41,7 @@ constexpr std::optional<char32_t> decodeUtf8Character(std::string_view bytes) {
   return cp;
 }
 
+// True when the whole text is strict UTF-8.
+bool isValidUtf8(std::string_view text);
+
 }  // namespace trevanox

@@ -1,7 +1,6 @@
-#include "readers/utf16_report.hpp"
+#include "files/utf16_report.hpp"
 
 #include <fcntl.h>
-#include <unicode/ucnv.h>
 
 #include <algorithm>
 #include <array>
@@ -9,47 +8,22 @@
 #include <cstring>
 #include <string_view>
 
-#include "readers/text_encoding.hpp"
+#include "text/text_encoding.hpp"
+#include "text/utf16_decoder.hpp"
 
 namespace trevanox {
 
 struct Utf16ReportApi::Decoder {
-  Decoder(UConverter* fromUtf16, UConverter* toUtf8) : from(fromUtf16), to(toUtf8) {}
-  ~Decoder() {
-    ucnv_close(from);
-    ucnv_close(to);
-  }
-  Decoder(const Decoder&) = delete;
-  Decoder& operator=(const Decoder&) = delete;
+  explicit Decoder(Utf16Order order) : utf16(order) {}
 
-  // Turns raw bytes into UTF-8 behind what is still to be handed out; a
-  // character split between two reads waits in the converter. Unpaired
-  // surrogates become U+FFFD.
+  // Turns raw bytes into UTF-8 behind what is still to be handed out.
   void convert(const char* raw, std::size_t length, bool flush) {
     out.erase(0, taken);
     taken = 0;
-    const char* source = raw;
-    const char* const sourceEnd = raw + length;
-    for (;;) {
-      const std::size_t had = out.size();
-      out.resize(had + length * 2 + 16);
-      char* target = out.data() + had;
-      char* const targetEnd = out.data() + out.size();
-      UErrorCode status = U_ZERO_ERROR;
-      ucnv_convertEx(to, from, &target, targetEnd, &source, sourceEnd, pivot.data(), &pivotSource,
-                     &pivotTarget, pivot.data() + pivot.size(), false, flush, &status);
-      out.resize(static_cast<std::size_t>(target - out.data()));
-      if (status != U_BUFFER_OVERFLOW_ERROR) {
-        return;
-      }
-    }
+    utf16.decode(std::string_view(raw, length), flush, out);
   }
 
-  UConverter* from;
-  UConverter* to;
-  std::array<UChar, 1024> pivot{};
-  UChar* pivotSource = pivot.data();
-  UChar* pivotTarget = pivot.data();
+  Utf16Decoder utf16;
   std::string out;  // UTF-8 not yet handed out, from `taken` on
   std::size_t taken = 0;
   bool ended = false;
@@ -107,17 +81,12 @@ ssize_t Utf16ReportApi::read(int fd, void* buffer, std::size_t count) {
       state_ = State::Plain;
       return got;
     }
-    UErrorCode status = U_ZERO_ERROR;
-    UConverter* from =
-        ucnv_open(order == Utf16Order::LittleEndian ? "UTF-16LE" : "UTF-16BE", &status);
-    UConverter* to = ucnv_open("UTF-8", &status);
-    if (U_FAILURE(status)) {
-      ucnv_close(from);
-      ucnv_close(to);
+    decoder_ = std::make_unique<Decoder>(order);
+    if (!decoder_->utf16.ok()) {
+      decoder_.reset();
       errno = EILSEQ;
       return -1;
     }
-    decoder_ = std::make_unique<Decoder>(from, to);
     state_ = State::Utf16;
     decoder_->convert(static_cast<const char*>(buffer), static_cast<std::size_t>(got), false);
   }

@@ -8,7 +8,8 @@
 #endif
 #include <string_view>
 
-#include "readers/text_encoding.hpp"
+#include "text/text_encoding.hpp"
+#include "text/utf8.hpp"
 
 namespace trevanox {
 
@@ -49,8 +50,6 @@ inline bool isAscii(std::string_view text, std::size_t readable) {
 }
 inline bool isAscii(std::string_view text) { return isAscii(text, text.size()); }
 
-bool isValidUtf8(std::string_view text);
-
 // Spells names in code page 437, the code page NAMCODE reads. Letters code
 // page 437 has become its bytes (é is 130, ü 129), composed first where a
 // mark follows its letter; every other character gets its closest Latin
@@ -65,29 +64,15 @@ class Cp437Speller {
   Cp437Speller& operator=(const Cp437Speller&) = delete;
 
   // The text, in the given encoding, as code page 437 bytes in out. True
-  // when a character was spelled another way than itself.
-  bool spell(TextEncoding encoding, std::string_view text, std::string& out);
+  // when a character was spelled another way than itself. Where the text is
+  // neither ASCII nor code page 437, `decoded` (when given) gets it as read,
+  // in UTF-8; else it is left alone.
+  bool spell(TextEncoding encoding, std::string_view text, std::string& out,
+             std::string* decoded = nullptr);
 
  private:
   struct Icu;
   std::unique_ptr<Icu> icu_;  // made at the first text that is not ASCII
 };
-
-// Spells name into spelled and hands it to names: a name spelled another
-// way stops for correction even without a marker; one that spells to
-// nothing (a lone combining mark) gives no name, as an empty one does.
-template <class Names>
-void addSpelledName(Cp437Speller& speller, TextEncoding encoding, std::string_view name,
-                    std::string& spelled, Names& names) {
-  const bool changed = speller.spell(encoding, name, spelled);
-  if (spelled.empty()) {
-    return;
-  }
-  if (changed) {
-    names.addChangedName(spelled);
-  } else {
-    names.addName(spelled, spelled.size());
-  }
-}
 
 }  // namespace trevanox

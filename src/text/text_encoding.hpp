@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace trevanox {
@@ -27,20 +28,25 @@ constexpr std::size_t utf8BomLength(std::string_view text) {
   return text.starts_with(kUtf8Bom) ? kUtf8Bom.size() : 0;
 }
 
-// UTF-16 as the first bytes of a GEDCOM file show it: a byte-order mark, or
-// the level 0 of "0 HEAD" with a NUL beside it.
+// A UTF-16 text, as its first bytes show it: a byte-order mark, or NUL
+// bytes on one side of the pairs (the high half of ASCII characters) and
+// hardly any on the other.
 enum class Utf16Order { None, LittleEndian, BigEndian };
 
-constexpr Utf16Order utf16OrderOf(std::string_view start) {
-  if (start.starts_with("\xFF\xFE") || start.starts_with(std::string_view("0\0", 2))) {
-    return Utf16Order::LittleEndian;
-  }
-  if (start.starts_with("\xFE\xFF") || start.starts_with(std::string_view("\0"
-                                                                          "0",
-                                                                          2))) {
-    return Utf16Order::BigEndian;
-  }
-  return Utf16Order::None;
-}
+Utf16Order utf16OrderOf(std::string_view start);
+
+// How the bytes of a Family Roots or PAF report are read.
+enum class ReportText {
+  Cp437,  // the DOS code page: its bytes go to the list as they are
+  Utf8,   // re-saved by an editor of today
+  Utf16LittleEndian,
+  Utf16BigEndian,
+};
+
+// Decided from the report's first bytes (`whole`: they are all of it, so a
+// character cut short at their end is no sign): UTF-16 by utf16OrderOf;
+// UTF-8 when they start with its byte-order mark, or when they are valid
+// UTF-8 and hold at least one character beyond ASCII; else code page 437.
+ReportText reportTextOf(std::string_view start, bool whole);
 
 }  // namespace trevanox
