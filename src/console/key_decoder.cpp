@@ -51,8 +51,20 @@ Scan scanSequence(std::string_view seq, bool utf8) {
     }
     const std::size_t parametersStart = j;
     if (j < size && seq[j] == 'M') {
-      // An X10 mouse report: ESC [ M and three bytes of any value.
-      return j + 4 <= size ? Scan{Scan::Complete, j + 4} : Scan{Scan::Incomplete, 0};
+      // An X10 mouse report: ESC [ M and three bytes of any value; with
+      // UTF-8 coordinates (mode 1005) a value past 127 takes two bytes.
+      std::size_t end = j + 1;
+      for (int value = 0; value < 3; ++value) {
+        if (end >= size) {
+          return {Scan::Incomplete, 0};
+        }
+        const bool lead = utf8 && at(end) >= 0xC2 && at(end) <= 0xDF;
+        if (lead && end + 1 >= size) {
+          return {Scan::Incomplete, 0};
+        }
+        end += lead && isUtf8Continuation(at(end + 1)) ? 2 : 1;
+      }
+      return end <= size ? Scan{Scan::Complete, end} : Scan{Scan::Incomplete, 0};
     }
     while (j < size && isParameter(at(j))) {
       ++j;
@@ -144,8 +156,11 @@ constexpr int kCtrl = 4;
 // `modifiers`: xterm's bits (1 Shift, 2 Alt, 4 Ctrl, 8 and up Meta and
 // the like, which the PC lacks).
 KeyCode pcKey(int base, int modifiers) {
-  if (base < 0 || (modifiers & ~(kShift | kAlt | kCtrl)) != 0) {
-    return keys::kOtherExtended;
+  if (base < 0) {
+    return keys::kNone;  // no key of the PC's keyboard: a report, or a key it lacks
+  }
+  if ((modifiers & ~(kShift | kAlt | kCtrl)) != 0) {
+    return keys::kOtherExtended;  // a PC key held with Meta, Super or the like
   }
   const int column = (modifiers & kAlt)     ? 3
                      : (modifiers & kCtrl)  ? 2
@@ -242,11 +257,11 @@ KeyCode csiKey(std::string_view body, int extraModifiers) {
   // body: ESC [ ... final
   if (body.size() == 4 && body[2] == '[') {
     const char c = body[3];
-    return c >= 'A' && c <= 'E' ? pcKey(kF1Key + (c - 'A'), extraModifiers) : keys::kOtherExtended;
+    return c >= 'A' && c <= 'E' ? pcKey(kF1Key + (c - 'A'), extraModifiers) : keys::kNone;
   }
   const char final = body.back();
-  if (body.size() == 6 && body[2] == 'M') {
-    return keys::kNone;  // an X10 mouse report
+  if (body.size() >= 6 && body[2] == 'M') {
+    return keys::kNone;  // an X10 mouse report, its values one or two bytes
   }
   if ((final == 'M' || final == 'm') && body[2] == '<') {
     return keys::kNone;  // an SGR mouse report
@@ -256,7 +271,10 @@ KeyCode csiKey(std::string_view body, int extraModifiers) {
   }
   const auto params = parseParameters(body.substr(2, body.size() - 3));
   if (!params) {
-    return keys::kOtherExtended;  // private markers, intermediates
+    // Private markers and intermediates: device attributes (CSI ? 1;2 c,
+    // CSI > 0;276;0 c), mode reports (CSI ? 2004;1 $ y), keyboard protocol
+    // replies (CSI ? 0 u). Terminals send them, not keys.
+    return keys::kNone;
   }
   const std::vector<int>& p = *params;
   if (final == 'M' && p.size() == 3) {
@@ -268,7 +286,7 @@ KeyCode csiKey(std::string_view body, int extraModifiers) {
     case '^':
     case '@': {
       if (p.empty() || p.size() > 2 || (final != '~' && p.size() != 1)) {
-        return keys::kOtherExtended;
+        return keys::kNone;
       }
       int modifiers = p.size() == 2 ? modifierBits(p[1]) : 0;
       modifiers |= final == '$' ? kShift : final == '^' ? kCtrl : final == '@' ? kCtrl | kShift : 0;
@@ -278,11 +296,18 @@ KeyCode csiKey(std::string_view body, int extraModifiers) {
       break;
   }
   if (const int base = rxvtArrowBase(final); base >= 0) {
-    return p.empty() ? pcKey(base, kShift | extraModifiers) : keys::kOtherExtended;
+    return p.empty() ? pcKey(base, kShift | extraModifiers) : keys::kNone;
+  }
+  // A cursor position report, CSI row ; column R, has the shape of a
+  // modified F3 (CSI 1 ; 5 R is Ctrl-F3 or the cursor at row 1, column 5).
+  // Any program on the terminal may ask for one, so the shape is a report;
+  // F3 with modifiers still comes as SS3 or CSI 13 ; m ~.
+  if (final == 'R' && !p.empty()) {
+    return keys::kNone;
   }
   const int base = letterBase(final);
   if (base < 0) {
-    return keys::kOtherExtended;
+    return keys::kNone;  // window reports (CSI 8 ; 25 ; 80 t) and the like
   }
   if (p.empty()) {
     return pcKey(base, extraModifiers);
@@ -290,7 +315,7 @@ KeyCode csiKey(std::string_view body, int extraModifiers) {
   if (p.size() == 2 && p[0] == 1) {
     return pcKey(base, modifierBits(p[1]) | extraModifiers);
   }
-  return keys::kOtherExtended;
+  return keys::kNone;
 }
 
 KeyCode ss3Key(std::string_view body, int extraModifiers) {
@@ -298,7 +323,7 @@ KeyCode ss3Key(std::string_view body, int extraModifiers) {
   const char final = body.back();
   const auto params = parseParameters(body.substr(2, body.size() - 3));
   if (!params || params->size() > 2) {
-    return keys::kOtherExtended;
+    return keys::kNone;
   }
   const int modifiers = (params->empty() ? 0 : modifierBits(params->back())) | extraModifiers;
   // The keypad in application mode sends its characters this way.
@@ -319,10 +344,10 @@ KeyCode ss3Key(std::string_view body, int extraModifiers) {
     return modifiers == 0 ? character : keys::kOtherExtended;
   }
   if (const int base = rxvtArrowBase(final); base >= 0) {
-    return params->empty() ? pcKey(base, kCtrl | extraModifiers) : keys::kOtherExtended;
+    return params->empty() ? pcKey(base, kCtrl | extraModifiers) : keys::kNone;
   }
   const int base = letterBase(final);
-  return base >= 0 && base != kBackTabKey ? pcKey(base, modifiers) : keys::kOtherExtended;
+  return base >= 0 && base != kBackTabKey ? pcKey(base, modifiers) : keys::kNone;
 }
 
 // The 8-bit forms of CSI, SS3 and the string openers, with the character
@@ -360,8 +385,14 @@ bool isSignalByte(std::uint8_t byte) { return byte == 0x03 || byte == 0x1C || by
 }  // namespace
 
 KeyDecoder::KeyDecoder(KeyDecoderSetup setup) : setup_(std::move(setup)) {
+  // A terminal key shaped like a cursor report (ESC [ 1 ; 2 R, Shift-F3 in
+  // some descriptions) would let a report be that key.
   std::erase_if(setup_.terminalKeys, [](const auto& entry) {
-    return entry.first.size() < 2 || entry.first[0] != kEscByte;
+    const std::string_view bytes = entry.first;
+    const bool reportShaped = bytes.size() > 3 && bytes.starts_with("\x1b[") &&
+                              bytes.back() == 'R' &&
+                              bytes.find_first_not_of("0123456789;", 2) == bytes.size() - 1;
+    return bytes.size() < 2 || bytes[0] != kEscByte || reportShaped;
   });
 }
 
@@ -378,6 +409,10 @@ void KeyDecoder::feed(std::uint8_t byte) {
   }
   if (mode_ == Mode::Paste) {
     continuePaste(byte);
+    return;
+  }
+  if (mode_ == Mode::Tail) {
+    continueTail(byte);
     return;
   }
   if (skipping_) {
@@ -519,11 +554,52 @@ void KeyDecoder::continueString(std::uint8_t byte) {
     endString();
     return;
   }
+  // Read to its terminator however long: no byte of it is typed.
   stringEsc_ = byte == kEscByte;
   stringC2_ = utf8 && byte == 0xC2;
-  if (stringLength_ >= kMaxString) {
-    endString();
+}
+
+void KeyDecoder::startTail(Tail kind) {
+  mode_ = Mode::Tail;
+  tailKind_ = kind;
+  tail_.clear();
+}
+
+void KeyDecoder::releaseTail() {
+  mode_ = Mode::Keys;
+  const std::string held = std::move(tail_);
+  tail_.clear();
+  feed(held);
+}
+
+void KeyDecoder::continueTail(std::uint8_t byte) {
+  if (tailKind_ == Tail::Sequence) {
+    if (isFinal(byte)) {
+      mode_ = Mode::Keys;  // the report's last byte: none of it was typed
+      tail_.clear();
+    } else if ((isParameter(byte) || isIntermediate(byte)) && tail_.size() < kMaxSequence) {
+      tail_.push_back(static_cast<char>(byte));
+    } else {
+      releaseTail();
+      feed(byte);
+    }
+    return;
   }
+  const bool utf8 = !setup_.singleByte;
+  const bool afterEsc = !tail_.empty() && tail_.back() == kEscByte;
+  const bool afterC2 = utf8 && !tail_.empty() && tail_.back() == '\xC2';
+  if (byte == kBel || (afterEsc && byte == '\\') || (afterC2 && byte == kStringTerminator) ||
+      (!utf8 && byte == kStringTerminator)) {
+    mode_ = Mode::Keys;  // the string's end: what came since the pause was its rest
+    tail_.clear();
+    return;
+  }
+  if (afterEsc || tail_.size() >= kMaxString || (byte < 0x20 && byte != kEscByte) || byte == 0x7F) {
+    releaseTail();  // typed after all
+    feed(byte);
+    return;
+  }
+  tail_.push_back(static_cast<char>(byte));
 }
 
 void KeyDecoder::endString() {
@@ -577,8 +653,7 @@ void KeyDecoder::resolveSequence() {
   switch (scan.kind) {
     case Scan::Incomplete:
       if (held_.size() >= kMaxSequence) {
-        held_.clear();
-        emit(keys::kOtherExtended);
+        held_.clear();  // no key has so many parameters: a report
         skipping_ = true;
       }
       return;
@@ -595,7 +670,9 @@ void KeyDecoder::takeSequence(std::size_t length, bool complete) {
   const std::string rest = held_.substr(length);
   const std::string_view sequence = std::string_view(held_).substr(0, length);
   const bool pasteStarts = complete && sequence == kPasteStart;
-  const KeyCode key = !complete                              ? keys::kOtherExtended
+  // A sequence broken by a control byte is no key the decoder knows.
+  const bool report = sequence.size() > 1 && (sequence[1] == '[' || sequence[1] == 'O');
+  const KeyCode key = !complete ? (report ? keys::kNone : keys::kOtherExtended)
                       : pasteStarts || sequence == kPasteEnd ? keys::kNone
                                                              : sequenceKey(sequence);
   held_.clear();
@@ -609,7 +686,20 @@ void KeyDecoder::takeSequence(std::size_t length, bool complete) {
 void KeyDecoder::expire() {
   skipping_ = false;
   if (mode_ == Mode::String) {
-    endString();  // a string cut off: the next byte is a key again
+    // A string cut off by a pause: its rest may still come, and is
+    // recognised by its terminator.
+    const bool esc = stringEsc_;
+    const bool c2 = stringC2_;
+    endString();
+    startTail(Tail::String);
+    if (esc || c2) {
+      tail_.push_back(esc ? kEscByte : '\xC2');  // the terminator's first byte came
+    }
+    return;
+  }
+  if (mode_ == Mode::Tail) {
+    releaseTail();  // no terminator came: the bytes were typed
+    expire();
     return;
   }
   if (mode_ == Mode::Paste) {
@@ -646,8 +736,15 @@ void KeyDecoder::expire() {
   // common forms decide now.
   const Scan scan = scanSequence(held_, !setup_.singleByte);
   if (scan.kind == Scan::Incomplete) {
+    // ESC [ or ESC O alone is Alt and a key; with parameters after it, a
+    // report cut off by a pause, whose rest may still come.
+    const bool parameters = held_.size() > 2 && (held_[1] == '[' || held_[1] == 'O');
     held_.clear();
-    emit(keys::kOtherExtended);
+    if (parameters) {
+      startTail(Tail::Sequence);
+    } else {
+      emit(keys::kOtherExtended);
+    }
     return;
   }
   takeSequence(scan.length, scan.kind == Scan::Complete);
@@ -666,6 +763,7 @@ std::optional<KeyCode> KeyDecoder::nextKey() {
 
 void KeyDecoder::reset() {
   held_.clear();
+  tail_.clear();
   skipping_ = false;
   endString();
   pasteEndMatched_ = 0;
@@ -716,7 +814,7 @@ KeyCode KeyDecoder::sequenceKey(std::string_view sequence) const {
   if (sequence[1] == 'O') {
     return ss3Key(sequence, modifiers);
   }
-  return keys::kOtherExtended;
+  return keys::kOtherExtended;  // ESC and a character: Alt with no PC meaning here
 }
 
 }  // namespace trevanox

@@ -41,7 +41,8 @@ class KeyDecoder {
   // Longest sequence kept whole; a longer CSI is one key and its remaining
   // parameter bytes are skipped.
   static constexpr std::size_t kMaxSequence = 32;
-  // Longest terminal string swallowed; what follows is read afresh.
+  // Longest rest of a string held after a pause cut it short; a string
+  // itself is swallowed to its terminator, however long.
   static constexpr std::size_t kMaxString = 64 * 1024;
 
   explicit KeyDecoder(KeyDecoderSetup setup = {});
@@ -70,7 +71,11 @@ class KeyDecoder {
   void reset();
 
  private:
-  enum class Mode { Keys, String, Paste };
+  // Tail: after a pause cut a report or a string short, the bytes that
+  // follow are held until they show themselves its rest (a final byte, a
+  // terminator: dropped) or typing (anything else, or another pause: keys).
+  enum class Mode { Keys, String, Paste, Tail };
+  enum class Tail { Sequence, String };
   struct Ready {
     KeyCode key;
     bool pasted;
@@ -85,6 +90,9 @@ class KeyDecoder {
   void resolveSequence();
   void takeSequence(std::size_t length, bool complete);
   void endString();
+  void startTail(Tail kind);
+  void continueTail(std::uint8_t byte);
+  void releaseTail();
   void emit(KeyCode key);
   std::optional<KeyCode> terminalKey(std::string_view sequence) const;
   bool terminalKeyContinues(std::string_view sequence) const;
@@ -98,6 +106,8 @@ class KeyDecoder {
   bool stringEsc_ = false;  // ESC inside a string: ST (ESC and a backslash) if a backslash follows
   bool stringC2_ = false;   // UTF-8's first byte of ST (C2 9C) inside a string
   std::size_t pasteEndMatched_ = 0;
+  Tail tailKind_ = Tail::Sequence;
+  std::string tail_;
   std::deque<Ready> ready_;
   bool lastPasted_ = false;
 };

@@ -19,7 +19,10 @@ constexpr KeyCode kUnknown = keys::kOtherExtended;
 std::vector<KeyCode> decode(const std::string& bytes, KeyDecoderSetup setup = {}) {
   KeyDecoder decoder(std::move(setup));
   decoder.feed(bytes);
-  decoder.expire();
+  // The terminal lets the delay pass again while bytes are held.
+  for (int pause = 0; pause < 3 && decoder.waiting(); ++pause) {
+    decoder.expire();
+  }
   std::vector<KeyCode> out;
   while (const auto key = decoder.nextKey()) {
     out.push_back(*key);
@@ -59,7 +62,9 @@ TEST_P(CommonForms, GiveOneKeyPerSequence) {
       bytewise.push_back(*key);
     }
   }
-  decoder.expire();
+  for (int pause = 0; pause < 3 && decoder.waiting(); ++pause) {
+    decoder.expire();
+  }
   while (const auto key = decoder.nextKey()) {
     bytewise.push_back(*key);
   }
@@ -95,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
     Modifiers, CommonForms,
     ::testing::Values(DecodeCase{"\x1b[1;5D", {keys::kCtrlLeft}},
                       DecodeCase{"\x1b[1;5C", {keys::kCtrlRight}},
-                      DecodeCase{"\x1b[1;2P\x1b[1;5Q\x1b[1;3R", {-84, -95, -106}},
+                      DecodeCase{"\x1b[1;2P\x1b[1;5Q\x1b[13;3~", {-84, -95, -106}},
                       DecodeCase{"\x1bO5P\x1bO2S", {-94, -87}},
                       DecodeCase{"\x1b[15;2~\x1b[21;5~\x1b[21;3~", {-88, -103, -113}},
                       DecodeCase{"\x1b[23;2~\x1b[24;5~\x1b[24;3~", {-135, -138, -140}},
@@ -111,13 +116,13 @@ INSTANTIATE_TEST_SUITE_P(
                       DecodeCase{"\x1b[1;9D\x1b[1;3E\x1b[Z\x1b[1;5Z",
                                  {kUnknown, kUnknown, keys::kShiftTab, kUnknown}}));
 
+// A sequence no PC key sends is no key: it answers no question.
 INSTANTIATE_TEST_SUITE_P(
     UnknownSequences, CommonForms,
-    ::testing::Values(DecodeCase{"\x1b[25;5~", {kUnknown}}, DecodeCase{"\x1b[200~x", {'x'}},
-                      DecodeCase{"\x1b[?1;2c\x1b[12;40R", {kUnknown, kUnknown}},
-                      DecodeCase{"\x1b[1 q\x1b[>0;1u", {kUnknown, kUnknown}},
-                      DecodeCase{"\x1bOz\x1b[1;5X", {kUnknown, kUnknown}},
-                      // Alt and a character.
+    ::testing::Values(DecodeCase{"\x1b[25;5~y", {'y'}}, DecodeCase{"\x1b[200~x", {'x'}},
+                      DecodeCase{"\x1b[1 q\x1b[>0;1uy", {'y'}},
+                      DecodeCase{"\x1bOz\x1b[1;5Xy", {'y'}}, DecodeCase{"\x1b[29~\x1b[[Zy", {'y'}},
+                      // Alt and a character is a key the PC has, with no meaning here.
                       DecodeCase{"\x1bx", {kUnknown}}, DecodeCase{"\x1bxab", {kUnknown, 'a', 'b'}},
                       DecodeCase{"\x1b\x7f\x1b\r", {kUnknown, kUnknown}},
                       DecodeCase{"\x1b\xc3\xa9z", {kUnknown, 'z'}},
@@ -125,12 +130,11 @@ INSTANTIATE_TEST_SUITE_P(
                                  "a",
                                  {kUnknown, 'a'}},
                       DecodeCase{"\x1b[", {kUnknown}}, DecodeCase{"\x1bO", {kUnknown}},
-                      // A sequence broken by a control character: one key, then that key.
-                      DecodeCase{"\x1b[1\r", {kUnknown, keys::kEnter}},
-                      // A parameter list too long to keep is still one key.
-                      DecodeCase{"\x1b[" + std::string(100, '1') + ";5~a", {kUnknown, 'a'}},
-                      DecodeCase{"\x1b[" + std::string(100, '1') + "\ra",
-                                 {kUnknown, keys::kEnter, 'a'}}));
+                      // A sequence broken by a control character: no key, then that key.
+                      DecodeCase{"\x1b[1\r", {keys::kEnter}},
+                      // A parameter list too long for any key: nothing.
+                      DecodeCase{"\x1b[" + std::string(100, '1') + ";5~a", {'a'}},
+                      DecodeCase{"\x1b[" + std::string(100, '1') + "\ra", {keys::kEnter, 'a'}}));
 
 INSTANTIATE_TEST_SUITE_P(Escape, CommonForms,
                          ::testing::Values(DecodeCase{"\x1b", {keys::kEsc}},
@@ -197,23 +201,93 @@ INSTANTIATE_TEST_SUITE_P(
                    {'q'}},
         // X10, SGR and urxvt mouse reports, focus in and out.
         DecodeCase{"\x1b[M *%x", {'x'}}, DecodeCase{"\x1b[<0;12;5M\x1b[<0;12;5my", {'y'}},
-        DecodeCase{"\x1b[32;12;5Mz", {'z'}}, DecodeCase{"\x1b[I\x1b[O1", {'1'}}));
+        DecodeCase{"\x1b[32;12;5Mz", {'z'}}, DecodeCase{"\x1b[I\x1b[O1", {'1'}},
+        // A mouse report with UTF-8 coordinates (mode 1005), past column 95.
+        DecodeCase{"\x1b[M \xc2\x85%x", {'x'}}, DecodeCase{"\x1b[M\xc3\xa0\xc2\x81!y", {'y'}},
+        // Replies to queries another program on the terminal made: cursor
+        // position (also in the shape of Ctrl-F3), device attributes, mode,
+        // window and keyboard-protocol reports, 7-bit and 8-bit.
+        DecodeCase{"\x1b[12;40Ry", {'y'}}, DecodeCase{"\x1b[1;5R\r", {keys::kEnter}},
+        DecodeCase{"\x1b[?1;2c\x1b[>0;276;0cn", {'n'}},
+        DecodeCase{"\x1b[?2004;1$y\x1b[4;2$y1", {'1'}}, DecodeCase{"\x1b[8;25;80t ", {' '}},
+        DecodeCase{"\x1b[?0u\x1b[?1u\x1b", {keys::kEsc}},
+        DecodeCase{"\x9b"
+                   "12;40R\x9b?1;2cy",
+                   {'y'}},
+        DecodeCase{"\xc2\x9b"
+                   "1;5R\xc2\x9b?62;22c\r",
+                   {keys::kEnter}},
+        DecodeCase{"\x1bP!|00000000\x1b\\y", {'y'}}));  // DA3
 
-TEST(KeyDecoderTest, AnUnendedStringEndsAtItsCapOrTheDelay) {
-  KeyDecoder decoder;
-  decoder.feed("\x1b]52;c;" + std::string(KeyDecoder::kMaxString + 10, 'A'));
-  std::size_t typed = 0;
-  while (const auto key = decoder.nextKey()) {
-    EXPECT_EQ(*key, 'A');
-    ++typed;
+// Every reply above, split after each of its bytes by a pause longer than
+// the wait: the part after the pause types nothing either, and the key that
+// follows it is the next key.
+TEST(KeyDecoderTest, AReplySplitByAPauseTypesNothing) {
+  const std::string replies[] = {"\x1b[12;40R",
+                                 "\x1b[?1;2c",
+                                 "\x1b[>0;276;0c",
+                                 "\x1b[?2004;1$y",
+                                 "\x1b[8;25;80t",
+                                 "\x1b[?0u",
+                                 "\x1b]11;rgb:ffff/0000/0000\x1b\\",
+                                 "\x1b]11;rgb:00/00/00\x07",
+                                 "\x1bP1$r0m\x1b\\"};
+  for (const std::string& reply : replies) {
+    for (std::size_t cut = 3; cut < reply.size(); ++cut) {
+      KeyDecoder decoder;
+      decoder.feed(reply.substr(0, cut));
+      decoder.expire();
+      decoder.feed(reply.substr(cut));
+      decoder.feed("y");
+      for (int pause = 0; pause < 3 && decoder.waiting(); ++pause) {
+        decoder.expire();
+      }
+      std::vector<KeyCode> out;
+      while (const auto key = decoder.nextKey()) {
+        out.push_back(*key);
+      }
+      EXPECT_EQ(out, std::vector<KeyCode>{'y'}) << "cut at " << cut << " of " << reply.substr(1);
+    }
   }
-  EXPECT_EQ(typed, 15u);  // what came after the cap ("52;c;" counts to it)
+}
+
+// What is typed after a pause cut a sequence short is still typed, once
+// it shows itself no rest of the sequence.
+TEST(KeyDecoderTest, KeysTypedAfterACutSequenceAreKept) {
+  KeyDecoder decoder;
+  decoder.feed("\x1b]0;ti");
+  decoder.expire();
+  decoder.feed("ab\r");
+  std::vector<KeyCode> out;
+  while (const auto key = decoder.nextKey()) {
+    out.push_back(*key);
+  }
+  EXPECT_EQ(out, (std::vector<KeyCode>{'a', 'b', keys::kEnter}));
+  decoder.feed("\x1b[1;");
+  decoder.expire();
+  decoder.feed("2");
+  EXPECT_TRUE(decoder.waiting());
+  decoder.expire();
+  EXPECT_EQ(decoder.nextKey(), '2');
+  EXPECT_FALSE(decoder.waiting());
+}
+
+TEST(KeyDecoderTest, AStringIsSwallowedToItsEndHoweverLong) {
+  KeyDecoder decoder;
+  decoder.feed("\x1b]52;c;" + std::string(KeyDecoder::kMaxString + 10, 'A') + "\x07y");
+  std::vector<KeyCode> out;
+  while (const auto key = decoder.nextKey()) {
+    out.push_back(*key);
+  }
+  EXPECT_EQ(out, std::vector<KeyCode>{'y'});
+  // One that never ends is ended by the delay.
   decoder.feed("\x1b]11;rgb:ff");
   EXPECT_TRUE(decoder.midSequence());
   decoder.expire();
+  decoder.expire();
   EXPECT_FALSE(decoder.waiting());
-  decoder.feed("y");
-  EXPECT_EQ(decoder.nextKey(), 'y');
+  decoder.feed("\r");
+  EXPECT_EQ(decoder.nextKey(), keys::kEnter);
 }
 
 TEST(KeyDecoderTest, APasteIsTextMarkedAsPasted) {

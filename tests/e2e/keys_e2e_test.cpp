@@ -23,8 +23,22 @@ constexpr const char* kMenuTitle = "Choose the Genealogy Program used to generat
 constexpr const char* kEditQuestion =
     "Want to edit names which may not be ready for NAMCODE (y/N)?";
 constexpr const char* kCompletion = "Finished...want to start NAMCODE (Y/n)?";
-// Ctrl-F13 or so: a function key no table knows.
+// Ctrl-F13 or so: a function key no PC has.
 constexpr const char* kUnknownFunctionKey = "\x1b[25;5~";
+// What terminals send when a program sharing them asks: cursor position
+// (once in the shape of Ctrl-F3), device attributes, mode, window and
+// keyboard-protocol reports, an 8-bit cursor report, a colour reply.
+constexpr const char* kReplies[] = {
+    "1b 5b 31 32 3b 34 30 52",                       // ESC[12;40R
+    "1b 5b 31 3b 35 52",                             // ESC[1;5R
+    "1b 5b 3f 31 3b 32 63",                          // ESC[?1;2c
+    "1b 5b 3e 30 3b 32 37 36 3b 30 63",              // ESC[>0;276;0c
+    "1b 5b 3f 32 30 30 34 3b 31 24 79",              // ESC[?2004;1$y
+    "1b 5b 38 3b 32 35 3b 38 30 74",                 // ESC[8;25;80t
+    "1b 5b 3f 30 75",                                // ESC[?0u
+    "c2 9b 31 32 3b 34 30 52",                       // CSI 12;40R, 8-bit as UTF-8
+    "1b 5d 31 31 3b 72 67 62 3a 30 2f 30 2f 30 07",  // OSC 11 reply
+};
 
 // Long enough for a key that was going to do something to have done it.
 constexpr auto kSettle = 250ms;
@@ -104,16 +118,19 @@ INSTANTIATE_TEST_SUITE_P(Terms, KeysUnderTerm,
                            return name;
                          });
 
-TEST_F(KeysTest, AnUnknownKeyAtAYesNoPromptAnswersThatPromptOnly) {
+// A sequence no PC key sends answers nothing; an Alt key is a key pressed,
+// and answers as any other key.
+TEST_F(KeysTest, AnUnknownSequenceAnswersNothingAndAnAltKeyAnswersOnce) {
   writeFile("report.txt", kReport);
   auto session = startProgram({{"TERM", "xterm-256color"}});
   session->sendKeys("report.txt");
   session->sendKey("Enter");
   ASSERT_TRUE(session->waitForTextAt(kListQuestion, 5, 15));
   session->sendKeys(kUnknownFunctionKey);
-  ASSERT_TRUE(session->waitForTextAt(kMenuTitle, 5, 10));
   std::this_thread::sleep_for(kSettle);
-  EXPECT_TRUE(session->waitForTextAt(kMenuTitle, 5, 10)) << "the key went on answering";
+  EXPECT_TRUE(session->waitForTextAt(kListQuestion, 5, 15)) << "the sequence answered";
+  session->sendKey("Enter");
+  ASSERT_TRUE(session->waitForTextAt(kMenuTitle, 5, 10));
   session->sendKeys("1");
   ASSERT_TRUE(session->waitForTextAt(kEditQuestion, 5, 5));
   // An Alt key is one other key: no correction.
@@ -315,6 +332,88 @@ TEST_F(KeysTest, TerminalRepliesAndMouseReportsAnswerAndTypeNothing) {
   session->sendKeys("n");
   ASSERT_TRUE(session->waitForTextAt("Enter output filename:  ", 5, 20));
 }
+
+// Every reply at every question and field of a run, under a TERM that
+// matches tmux and one that does not: each prompt is still there after
+// them, each field as it was, and the run ends as the keys typed say.
+class RepliesUnderTerm : public KeysTest,
+                         public ::testing::WithParamInterface<std::map<std::string, std::string>> {
+ protected:
+  void sendReplies(TmuxSession& session) {
+    for (const char* reply : kReplies) {
+      session.sendHexBytes(reply);
+    }
+    std::this_thread::sleep_for(kSettle);
+  }
+};
+
+TEST_P(RepliesUnderTerm, NoReplyAnswersAnyPrompt) {
+  writeFile("report.txt", kReport);
+  writeFile("NAMCODE.NMF", "OLD\r\n");
+  auto session = startProgram(GetParam());
+  sendReplies(*session);
+  session->sendKeys("report.txt");
+  ASSERT_TRUE(session->waitForTextAt("report.txt ", kFieldRow, kFieldColumn));
+  session->sendKey("Enter");
+  ASSERT_TRUE(session->waitForTextAt(kListQuestion, 5, 15));
+  sendReplies(*session);
+  ASSERT_TRUE(session->waitForTextAt(kListQuestion, 5, 15)) << "a reply chose the default list";
+  session->sendKeys("n");
+  ASSERT_TRUE(session->waitForTextAt("Enter output filename:  ", 5, 20));
+  sendReplies(*session);
+  session->sendKeys("list.nmf");
+  ASSERT_TRUE(session->waitForTextAt("list.nmf ", kFieldRow, kFieldColumn))
+      << "a reply typed into the field";
+  session->sendKey("Enter");
+  ASSERT_TRUE(session->waitForTextAt(kMenuTitle, 5, 10));
+  sendReplies(*session);
+  ASSERT_TRUE(session->waitForTextAt(kMenuTitle, 5, 10)) << "a reply left the menu";
+  // Another layout than the guess: the question against it.
+  session->sendKeys("2");
+  ASSERT_TRUE(session->waitForText("anyway (y/N)?"));
+  sendReplies(*session);
+  ASSERT_TRUE(session->waitForText("anyway (y/N)?")) << "a reply answered the layout question";
+  session->sendKeys("n");
+  ASSERT_TRUE(session->waitForTextAt(kMenuTitle, 5, 10));
+  session->sendKeys("1");
+  ASSERT_TRUE(session->waitForTextAt(kEditQuestion, 5, 5));
+  sendReplies(*session);
+  ASSERT_TRUE(session->waitForTextAt(kEditQuestion, 5, 5)) << "a reply answered the edit question";
+  session->sendKeys("y");
+  ASSERT_TRUE(session->waitForTextAt("Correcting:  VAN DYKE  ", 18, 15));
+  sendReplies(*session);
+  ASSERT_TRUE(session->waitForTextAt("Correcting:  VAN DYKE  ", 18, 15))
+      << "a reply typed into the stop";
+  session->sendKey("Enter");
+  ASSERT_TRUE(session->waitForTextAt("Correcting:  JONES (?)", 18, 15));
+  session->sendKey("Enter");
+  ASSERT_TRUE(session->waitForQuietPrompt(kCompletion, 11, 15));
+  sendReplies(*session);
+  EXPECT_FALSE(session->exitStatus().has_value()) << "a reply started NAMCODE";
+  ASSERT_TRUE(session->waitForTextAt(kCompletion, 11, 15));
+  session->sendKeys("n");
+  EXPECT_EQ(session->waitForExit(), 0);
+  EXPECT_EQ(readFile("list.nmf"), "ADAMS\r\nVAN DYKE\r\nJONES (?)\r\n");
+  EXPECT_EQ(readFile("NAMCODE.NMF"), "OLD\r\n");
+
+  // The closing message of a run that found no names.
+  writeFile("empty.txt", "no names here\r\n");
+  session = startProgram(GetParam());
+  ASSERT_NO_FATAL_FAILURE(answerDialogue(*session, {"empty.txt", "", "1", "n"}));
+  ASSERT_TRUE(session->waitForQuietPrompt("Press any key to end.", 13, 10));
+  sendReplies(*session);
+  EXPECT_FALSE(session->exitStatus().has_value()) << "a reply ended the run";
+  session->sendKeys("x");
+  EXPECT_EQ(session->waitForExit(), 1);
+  EXPECT_EQ(readFile("NAMCODE.NMF"), "OLD\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terms, RepliesUnderTerm,
+    ::testing::Values(std::map<std::string, std::string>{},
+                      std::map<std::string, std::string>{
+                          {"TERM", "xterm-256color"}, {"LANG", "C"}, {"LC_ALL", "C"}}),
+    [](const auto& info) { return info.index == 0 ? "Tmux" : "XtermUnderLangC"; });
 
 // Keypad digits stay digits under any TERM, the application keypad's
 // strings included: keypad 1 chooses Family Roots, 1 and 9 go in the name.

@@ -11,6 +11,7 @@
 // a byte that sets where reads end, then the terminal's bytes.
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -113,12 +114,16 @@ std::vector<KeyCode> decodeInReads(const KeyDecoderSetup& setup, std::string_vie
       }
       check(escs <= 2, "more than ESC ESC's two Escs for one delay");
       check(escs == 0 || read.back() == '\x1b', "Esc for a delay that followed no ESC");
-      check(!decoder.waiting(), "bytes held after the escape delay");
+      // A report or string the delay cut short waits for its rest one more
+      // delay; no longer.
+      check(!decoder.waiting() || decoder.midSequence(), "bytes held after the escape delay");
     }
   }
   decoder.expire();
   drain(decoder, keys);
-  check(!decoder.waiting(), "bytes held after the escape delay");
+  decoder.expire();
+  drain(decoder, keys);
+  check(!decoder.waiting(), "bytes held after two escape delays");
   // The keyboard is never left dead.
   decoder.feed('x');
   check(!decoder.waiting() && decoder.nextKey() == KeyCode{'x'} && !decoder.nextKey(),
@@ -154,6 +159,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   check(answers(setup, "\x1b[200~" + body + "\x1b[201~z") == std::vector<KeyCode>{'z'},
         "a byte of a paste answered a prompt");
+  // Terminal replies with the input's digits as their two numbers, 7-bit
+  // and 8-bit: none of them answers a prompt.
+  std::string digits;
+  for (char c : bytes) {
+    if (c >= '0' && c <= '9' && digits.size() < 8) {
+      digits.push_back(c);
+    }
+  }
+  const std::string first = digits.substr(0, 4);
+  const std::string second = digits.size() > 4 ? digits.substr(4) : "1";
+  const std::string numbers = (first.empty() ? "1" : first) + ";" + second;
+  for (const char* introducer : {"\x1b[", "\x1b[?", "\x1b[>"}) {
+    for (const char* final : {"R", "c", "$y", "t", "u"}) {
+      const std::string reply = introducer + numbers + final;
+      check(answers(setup, reply + "z") == std::vector<KeyCode>{'z'},
+            "a terminal reply answered a prompt");
+      if (!setup.singleByte) {
+        check(answers(setup, "\xc2\x9b" + reply.substr(2) + "z") == std::vector<KeyCode>{'z'},
+              "an 8-bit terminal reply answered a prompt");
+      }
+    }
+  }
   if (escBytes == 0) {
     // Without ESC every byte below 128 is its own key.
     std::size_t ascii = 0;
