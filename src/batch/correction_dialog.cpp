@@ -38,7 +38,11 @@ void CorrectionDialog::correctName(NameBatch& batch, std::size_t index) {
   // A long name scrolls inside the row rather than wrapping below it.
   FieldOptions options;
   options.width = TextScreen::kColumns - layout::kCorrectingFieldColumn + 1;
-  if (!lastStopEnded_ || now_() - *lastStopEnded_ > kReadingSeen) {
+  // The first stop comes straight after the edit question: its answer,
+  // held or pressed twice, types nothing here.
+  if (!lastStopEnded_) {
+    keys_.discardHeldKey();
+  } else if (now_() - *lastStopEnded_ > kReadingSeen) {
     keys_.discardTypeAhead();
   }
   if (editor.editField(field, layout::kCorrectingRow, layout::kCorrectingFieldColumn,

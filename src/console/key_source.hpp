@@ -20,10 +20,11 @@ class KeySource {
   // from now on answers what the screen asks.
   virtual void discardTypeAhead() {}
 
-  // Throws away keys typed before now and until the keyboard has been
-  // quiet for a moment, so that a held or doubled key cannot answer a
-  // question it came before.
-  virtual void discardUntilQuiet() { discardTypeAhead(); }
+  // Throws away keys typed before now; then the key read last (the answer
+  // to the question before) is not taken again until the keyboard has been
+  // quiet for a moment, so that a held or doubled key cannot answer this
+  // question too. Any other key is taken at once.
+  virtual void discardHeldKey() { discardTypeAhead(); }
 
   // The key readKey() gave last came from a paste: text for a field, no
   // answer to a question.

@@ -3,8 +3,8 @@
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
 #include <langinfo.h>
-#include <poll.h>
 #include <pthread.h>
+#include <sys/ioctl.h>
 #include <term.h>
 #include <termios.h>
 #include <unistd.h>
@@ -22,11 +22,11 @@
 #include <string_view>
 #include <vector>
 
-#include "text/code_page.hpp"
 #include "console/fatal_signals.hpp"
 #include "console/key_decoder.hpp"
 #include "console/quote_name.hpp"
 #include "console/size_notice.hpp"
+#include "text/code_page.hpp"
 
 namespace trevanox {
 
@@ -81,8 +81,6 @@ constexpr std::chrono::milliseconds kEscapeDelay{100};
 // Once ESC [ or ESC O (or a string or paste) has come, the rest surely
 // follows, so it is waited for longer, as curses' ESCDELAY does.
 constexpr std::chrono::milliseconds kSequenceDelay{500};
-// The keyboard quiet this long before a last question is answered.
-constexpr std::chrono::milliseconds kQuietTime{500};
 
 // What nextInput() gives when the escape delay passed with no byte, and
 // when the program was continued after a stop.
@@ -487,29 +485,14 @@ void Terminal::discardTypeAhead() {
   state_->decoder.reset();
 }
 
-void Terminal::discardUntilQuiet() {
+void Terminal::discardHeldKey() {
   show(takeResumed());
+  // Bytes still waiting are the key held on, or pressed again, since.
+  int pending = 0;
+  const bool typedSince =
+      (::ioctl(STDIN_FILENO, FIONREAD, &pending) == 0 && pending > 0) || state_->decoder.waiting();
   discardTypeAhead();
-  for (;;) {
-    pollfd input{STDIN_FILENO, POLLIN, 0};
-    const int ready = ::poll(&input, 1, static_cast<int>(kQuietTime.count()));
-    if (ready == 0) {
-      return;  // quiet long enough
-    }
-    if (ready < 0) {
-      if (errno != EINTR) {
-        return;
-      }
-      if (takeResumed()) {
-        show(true);
-      }
-      continue;
-    }
-    char bytes[256];
-    if ((input.revents & POLLIN) == 0 || ::read(STDIN_FILENO, bytes, sizeof bytes) <= 0) {
-      return;  // the terminal is gone: the next read says so
-    }
-  }
+  repeats_.start(lastKey_, typedSince ? RepeatGuard::Clock::now() : lastKeyAt_);
 }
 
 KeyCode Terminal::readKey() {
@@ -521,7 +504,13 @@ KeyCode Terminal::readKey() {
       if (s.noticeShown) {
         continue;
       }
+      const auto now = RepeatGuard::Clock::now();
+      if (!repeats_.take(*key, now)) {
+        continue;  // the last answer's key, held or pressed again
+      }
       lastPasted_ = s.decoder.lastKeyPasted();
+      lastKey_ = *key;
+      lastKeyAt_ = now;
       return *key;
     }
     const int input = s.nextInput();

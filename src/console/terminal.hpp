@@ -5,6 +5,7 @@
 #include <string>
 
 #include "console/key_source.hpp"
+#include "console/repeat_guard.hpp"
 #include "console/text_screen.hpp"
 
 namespace trevanox {
@@ -45,7 +46,7 @@ class Terminal : public KeySource {
   KeyCode readKey() override;
   void refresh() override;
   void discardTypeAhead() override;
-  void discardUntilQuiet() override;
+  void discardHeldKey() override;
   bool lastKeyPasted() const override { return lastPasted_; }
 
  private:
@@ -54,6 +55,10 @@ class Terminal : public KeySource {
   void show(bool full);
   const TextScreen* screen_ = nullptr;
   bool lastPasted_ = false;
+  // The key readKey gave last, and when: a held key is guarded against.
+  KeyCode lastKey_ = keys::kNone;
+  RepeatGuard::Clock::time_point lastKeyAt_{};
+  RepeatGuard repeats_;
   std::unique_ptr<State> state_;  // the curses screen and what was last shown
 };
 

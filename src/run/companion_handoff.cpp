@@ -13,7 +13,7 @@ bool CompanionHandoff::offerCompanionStart() {
   // or doubled Enter or keys typed during the conversion must not start
   // NAMCODE.
   keys_.refresh();
-  keys_.discardUntilQuiet();
+  keys_.discardHeldKey();
   const KeyCode key = waitKey_();
   if (key == 'N' || key == 'n') {
     return false;

@@ -233,7 +233,7 @@ void RunDriver::showEnd(std::string_view before, std::string_view name, std::str
   // A held Enter, a second press or keys typed during the conversion must
   // not take the message away before it can be read.
   keys_.refresh();
-  keys_.discardUntilQuiet();
+  keys_.discardHeldKey();
   waitKey();
 }
 

@@ -61,13 +61,16 @@ TEST(CorrectionDialogTypeAhead, OnlyKeysTypedWhileReadingAreThrownAway) {
   }
   keys.press(keys::kEnter).press(keys::kEnter).press(keys::kEnter);
   dialog.correctName(batch, 1);
-  EXPECT_EQ(keys.discardCount(), 1) << "the first stop after reading";
+  // The first also guards against the edit question's key held on.
+  EXPECT_EQ(keys.heldKeyCount(), 1) << "the first stop after reading";
+  EXPECT_EQ(keys.discardCount(), 0);
   now += std::chrono::milliseconds(5);
   dialog.correctName(batch, 2);
-  EXPECT_EQ(keys.discardCount(), 1) << "a stop at once after another";
+  EXPECT_EQ(keys.discardCount(), 0) << "a stop at once after another";
   now += CorrectionDialog::kReadingSeen + std::chrono::milliseconds(1);
   dialog.correctName(batch, 3);
-  EXPECT_EQ(keys.discardCount(), 2) << "a stop after reading that was seen";
+  EXPECT_EQ(keys.discardCount(), 1) << "a stop after reading that was seen";
+  EXPECT_EQ(keys.heldKeyCount(), 1);
 }
 
 TEST_F(CorrectionDialogTest, ShowsTheInstructionsAndTheNameWithTwoExtraCells) {

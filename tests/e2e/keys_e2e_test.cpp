@@ -522,6 +522,102 @@ TEST_F(KeysTest, AHeldEnterCannotAnswerTheCompletionPrompt) {
   EXPECT_EQ(session->waitForExit(), 0);
 }
 
+// A held key with the autorepeat timings X and terminals use: the first
+// repeat after 250, 500 or 660 ms, then one every 33 or 40 ms.
+struct Autorepeat {
+  int delayMs;
+  int everyMs;
+};
+
+void holdKey(TmuxSession& session, std::string_view key, Autorepeat repeat, int forMs) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(repeat.delayMs));
+  for (int at = repeat.delayMs; at <= forMs; at += repeat.everyMs) {
+    session.sendKey(key);
+    std::this_thread::sleep_for(std::chrono::milliseconds(repeat.everyMs));
+  }
+}
+
+class HeldKey : public KeysTest, public ::testing::WithParamInterface<Autorepeat> {};
+
+// Enter held at the last stop: the stop takes it, the completion prompt
+// takes none of its repeats, NAMCODE is not started.
+TEST_P(HeldKey, EnterHeldAtTheLastStopNeverStartsNamcode) {
+  writeFile("report.txt", kReport);
+  auto session = startProgram();
+  convertWithCorrection(*session);
+  session->sendKey("Enter");
+  ASSERT_TRUE(session->waitForTextAt("Correcting:  JONES (?)", 18, 15));
+  session->sendKey("Enter");
+  holdKey(*session, "Enter", GetParam(), 2000);
+  std::this_thread::sleep_for(kSettle);
+  EXPECT_FALSE(session->exitStatus().has_value()) << "a held Enter answered the prompt";
+  ASSERT_TRUE(session->waitForTextAt(kCompletion, 11, 15));
+  session->sendKeys("n");
+  EXPECT_EQ(session->waitForExit(), 0);
+}
+
+// y held at the edit question types nothing into the first stop.
+TEST_P(HeldKey, YHeldAtTheEditQuestionTypesNothingIntoTheFirstStop) {
+  writeFile("report.txt", kReport);
+  auto session = startProgram();
+  ASSERT_NO_FATAL_FAILURE(answerDialogue(*session, {"report.txt", "", "1", "y"}));
+  holdKey(*session, "y", GetParam(), 1500);
+  std::this_thread::sleep_for(kSettle);
+  ASSERT_TRUE(session->waitForTextAt("Correcting:  VAN DYKE  ", 18, 15))
+      << "the held y typed into the stop";
+  session->sendKeys("x");  // another key is typed at once, over the first letter
+  ASSERT_TRUE(session->waitForTextAt("Correcting:  xAN DYKE  ", 18, 15));
+}
+
+INSTANTIATE_TEST_SUITE_P(Timings, HeldKey,
+                         ::testing::Values(Autorepeat{250, 33}, Autorepeat{500, 33},
+                                           Autorepeat{660, 40}),
+                         [](const auto& info) {
+                           return "After" + std::to_string(info.param.delayMs) + "Every" +
+                                  std::to_string(info.param.everyMs);
+                         });
+
+// A deliberate other key is taken at once: n 0.2 s after the completion
+// prompt shows declines NAMCODE.
+TEST_F(KeysTest, NSoonAfterTheCompletionPromptDeclines) {
+  writeFile("report.txt", kReport);
+  auto session = startProgram();
+  convertWithCorrection(*session);
+  session->sendKey("Enter");
+  ASSERT_TRUE(session->waitForTextAt("Correcting:  JONES (?)", 18, 15));
+  session->sendKey("Enter");
+  ASSERT_TRUE(session->waitForTextAt(kCompletion, 11, 15));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  session->sendKeys("n");
+  EXPECT_EQ(session->waitForExit(), 0) << "the n was not taken";
+}
+
+// Enter every 0.3 s over 30 stops accepts them all: between stops nothing
+// is guarded.
+TEST_F(KeysTest, EnterEveryThirdOfASecondAcceptsThirtyStops) {
+  std::string report;
+  for (int i = 1; i <= 30; ++i) {
+    const std::string number = std::to_string(i);
+    report += std::string(5 - number.size(), ' ') + number + "  VAN DYKE" + number + ", Peter\r\n";
+  }
+  writeFile("report.txt", report);
+  auto session = startProgram();
+  ASSERT_NO_FATAL_FAILURE(answerDialogue(*session, {"report.txt", "", "1", "y"}));
+  ASSERT_TRUE(session->waitForTextAt("Correcting:  VAN DYKE1 ", 18, 15));
+  for (int i = 0; i < 30; ++i) {
+    session->sendKey("Enter");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+  ASSERT_TRUE(session->waitForTextAt(kCompletion, 11, 15)) << session->screenDump();
+  session->sendKeys("n");
+  EXPECT_EQ(session->waitForExit(), 0);
+  std::string list;
+  for (int i = 1; i <= 30; ++i) {
+    list += "VAN DYKE" + std::to_string(i) + "\r\n";
+  }
+  EXPECT_EQ(readFile("NAMCODE.NMF"), list);
+}
+
 // Keys typed while the report was read, before the first stop showed, are
 // thrown away: the stop shows the name as it is.
 TEST_F(KeysTest, KeysTypedWhileTheReportIsReadDoNotEditTheFirstStop) {

@@ -19,20 +19,20 @@ TEST(CompanionHandoffTest, PromptWipesTheHelpLinesAndOnlyNDeclines) {
     std::string prompt;
     std::string promptWhenDiscarded;
     testing::ScriptedKeys keys;
-    keys.onQuiet = [&] {
+    keys.onHeldKey = [&] {
       // Shown to the user before the keys typed ahead are thrown away.
       EXPECT_EQ(keys.refreshCount(), 1);
       promptWhenDiscarded = screen.textAt(11, 15, 39);
     };
     CompanionHandoff handoff(screen, keys, [&] {
-      EXPECT_EQ(keys.quietCount(), 1) << "the answer was read before type-ahead was discarded";
+      EXPECT_EQ(keys.heldKeyCount(), 1) << "the answer was read before type-ahead was discarded";
       prompt = screen.textAt(11, 15, 39);
       return answer;
     });
     const bool accepted = handoff.offerCompanionStart();
     EXPECT_EQ(prompt, "Finished...want to start NAMCODE (Y/n)?");
     EXPECT_EQ(promptWhenDiscarded, prompt);
-    EXPECT_EQ(keys.quietCount(), 1);
+    EXPECT_EQ(keys.heldKeyCount(), 1);
     EXPECT_EQ(screen.cell(11, 15).attribute, colors::kNormal);
     for (int row : {12, 14, 16}) {
       EXPECT_EQ(screen.textAt(row, 10, 67), std::string(67, ' ')) << row;

@@ -419,22 +419,30 @@ TEST_F(RunDriverTest, CompletionAnswerDecidesTheHandoffAndTheFinalColour) {
 class TypeAheadAtTheEnd {
  public:
   TypeAheadAtTheEnd(ScriptedKeys& keys, const TextScreen& screen, int messageLength) : keys_(keys) {
-    keys_.onQuiet = [this, &screen, messageLength] {
-      messageWhenDiscarded_ = screen.textAt(11, 10, messageLength);
-      keysLeftWhenDiscarded_ = keys_.remaining();
+    keys_.onHeldKey = [this, &screen, messageLength] {
+      discards_.push_back({screen.textAt(11, 10, messageLength), keys_.remaining()});
     };
   }
 
+  // (A first correction stop guards against the edit question's key too.)
   void expectDiscardedOnceUnder(const std::string& message) const {
-    EXPECT_EQ(keys_.quietCount(), 1) << message;
-    EXPECT_EQ(messageWhenDiscarded_, message);
-    EXPECT_EQ(keysLeftWhenDiscarded_, 1u) << "discarded at another key read: " << message;
+    std::size_t under = 0;
+    for (const Discard& discard : discards_) {
+      if (discard.message == message) {
+        ++under;
+        EXPECT_EQ(discard.keysLeft, 1u) << "discarded at another key read: " << message;
+      }
+    }
+    EXPECT_EQ(under, 1u) << message;
   }
 
  private:
+  struct Discard {
+    std::string message;
+    std::size_t keysLeft;
+  };
   ScriptedKeys& keys_;
-  std::string messageWhenDiscarded_;
-  std::size_t keysLeftWhenDiscarded_ = 0;
+  std::vector<Discard> discards_;
 };
 
 TEST_F(RunDriverTest, ARunThatWritesNothingSaysSoAndEndsWithStatusOne) {

@@ -48,16 +48,16 @@ class ScriptedKeys : public KeySource {
   }
   int discardCount() const { return discardCount_; }
 
-  // Called each time type-ahead is thrown away until the keyboard is quiet
-  // (before the last answers of a run).
-  std::function<void()> onQuiet;
-  void discardUntilQuiet() override {
-    ++quietCount_;
-    if (onQuiet) {
-      onQuiet();
+  // Called each time type-ahead is thrown away and a held key guarded
+  // against (before the last answers of a run, at the first stop).
+  std::function<void()> onHeldKey;
+  void discardHeldKey() override {
+    ++heldKeyCount_;
+    if (onHeldKey) {
+      onHeldKey();
     }
   }
-  int quietCount() const { return quietCount_; }
+  int heldKeyCount() const { return heldKeyCount_; }
 
   // The indices of the keys that come as a paste.
   std::set<std::size_t> pasted;
@@ -72,7 +72,7 @@ class ScriptedKeys : public KeySource {
   std::size_t next_ = 0;
   int refreshCount_ = 0;
   int discardCount_ = 0;
-  int quietCount_ = 0;
+  int heldKeyCount_ = 0;
 };
 
 }  // namespace trevanox::testing
