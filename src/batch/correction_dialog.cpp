@@ -60,6 +60,9 @@ void CorrectionDialog::correctName(NameBatch& batch, std::size_t index) {
   // Wiped to the row's end, so no tail of a long name stays behind.
   screen_.printAt(blank, layout::kCorrectingRow, layout::kCorrectingLabelColumn);
   screen_.printAt(blank, layout::kProgressRow, layout::kCorrectingLabelColumn);
+  // Shown at once: while the report is read on to the next stop, no field
+  // stands there looking editable, taking keys that the next stop discards.
+  keys_.refresh();
 }
 
 void CorrectionDialog::wipeHelp(TextScreen& screen) {

@@ -16,6 +16,11 @@ class KeySource {
   // Shows the screen as it stands without waiting (before long work).
   virtual void refresh() {}
 
+  // Draws the whole screen again if the program was stopped (Ctrl-Z) and
+  // continued since it was last drawn; else nothing. Cheap: long work calls
+  // it as it goes, so that fg never shows a blank terminal.
+  virtual void redrawIfResumed() {}
+
   // Throws away keys typed but not yet read, so that only a key pressed
   // from now on answers what the screen asks.
   virtual void discardTypeAhead() {}

@@ -349,6 +349,12 @@ int Terminal::rows() const { return LINES; }
 
 void Terminal::refresh() { show(takeResumed()); }
 
+void Terminal::redrawIfResumed() {
+  if (takeResumed()) {
+    show(true);
+  }
+}
+
 void Terminal::show(bool full) {
   State& s = *state_;
   if (screen_ == nullptr) {

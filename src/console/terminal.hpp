@@ -45,6 +45,7 @@ class Terminal : public KeySource {
   // enough. Throws TerminalLost when input ends.
   KeyCode readKey() override;
   void refresh() override;
+  void redrawIfResumed() override;
   void discardTypeAhead() override;
   void discardHeldKey() override;
   bool lastKeyPasted() const override { return lastPasted_; }

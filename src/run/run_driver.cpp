@@ -1,10 +1,13 @@
 #include "run/run_driver.hpp"
 
+#include <cerrno>
+
 #include "batch/correction_dialog.hpp"
 #include "batch/screen_layout.hpp"
 #include "console/file_name_encoding.hpp"
 #include "console/fit_text.hpp"
 #include "console/trim.hpp"
+#include "files/forwarding_file_api.hpp"
 #include "files/home_directory.hpp"
 #include "files/same_file.hpp"
 #include "run/companion_handoff.hpp"
@@ -199,12 +202,29 @@ void RunDriver::convert() {
   keys_.refresh();
 
   CorrectionDialog dialog(screen_, keys_);
+  // The report's reads wake for a continue after Ctrl-Z (and a stalled FIFO
+  // read is interrupted by it): the screen comes back at once, not at the
+  // next stop.
+  class RedrawingReads : public ForwardingFileApi {
+   public:
+    RedrawingReads(FileApi& files, KeySource& keys) : ForwardingFileApi(files), keys_(keys) {}
+    ssize_t read(int fd, void* buffer, std::size_t count) override {
+      const ssize_t got = files_.read(fd, buffer, count);
+      const int error = errno;  // the reader looks at it after the drawing
+      keys_.redrawIfResumed();
+      errno = error;
+      return got;
+    }
+
+   private:
+    KeySource& keys_;
+  } files(files_, keys_);
   const ConversionRequest request{.reportName = run_.inputName,
                                   .listName = run_.outputName,
                                   .layout = layoutForKey(run_.formatKey),
                                   .correct = run_.editMode,
                                   .durable = true};
-  const ConversionOutcome outcome = convertReport(request, error_, files_, &dialog);
+  const ConversionOutcome outcome = convertReport(request, error_, files, &dialog);
   // The conversion has the report open by now, or never will.
   reportStart_.release();
   run_.outputWritten = outcome.outputWritten;

@@ -95,6 +95,24 @@ TEST_F(CorrectionDialogTest, ShowsTheInstructionsAndTheNameWithTwoExtraCells) {
   EXPECT_TRUE(list.editMode);
 }
 
+// Once a stop is answered the terminal is shown the wiped row at once,
+// with the cursor as it was before the stop (hidden while converting): no
+// field seems to take keys while the report is read on.
+TEST_F(CorrectionDialogTest, TheAnsweredStopLeavesTheTerminalAtOnce) {
+  screen.hideCursor();
+  keys.press(keys::kEnter);
+  std::string shownRow;
+  bool cursorShown = true;
+  keys.onRefresh = [&](int) {
+    shownRow = screen.textAt(18, 15, 66);
+    cursorShown = screen.cursor().visible;
+  };
+  correct({"SMITH JR"}, 1);
+  EXPECT_EQ(keys.refreshCount(), 1);
+  EXPECT_EQ(shownRow, std::string(66, ' '));
+  EXPECT_FALSE(cursorShown);
+}
+
 TEST_F(CorrectionDialogTest, KeysDecideWhatBecomesOfTheName) {
   struct Case {
     std::string name;

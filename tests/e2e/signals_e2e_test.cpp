@@ -235,5 +235,49 @@ TEST_F(SignalsE2eTest, CtrlZSuspendsAndFgRedrawsTheScreen) {
   EXPECT_EQ(readFile("NAMCODE.NMF"), "ADAMS\r\nVAN DYKE\r\n");
 }
 
+// Ctrl-Z while the report is read and no stop is up (a FIFO whose writer
+// pauses): fg draws the conversion screen again at once, and a stop that
+// is answered leaves no field behind while the report is read on.
+TEST_F(SignalsE2eTest, FgDuringALongReadRedrawsAtOnceAndNoFieldStaysUp) {
+  ASSERT_EQ(::mkfifo((dir_ / "slow.fifo").c_str(), 0600), 0);
+  // A first batch of 1000 names, whose last stops; the rest comes later.
+  std::string first;
+  for (int i = 1; i < 1000; ++i) {
+    first += "    1  ADAMS, John\r\n";
+  }
+  first += "    2  VAN DYKE, Peter\r\n";
+  writeFile("first.txt", first);
+  writeFile("stop.sh",
+            "set -m\n(cat first.txt; sleep 4; "
+            "printf '    3  DE LA CRUZ, Ana\\r\\n') >slow.fifo &\n" +
+                shellQuote(TREVANOX_BINARY) +
+                "\necho \"stopped=$?\" >stopped.txt\nfg >/dev/null\necho \"rc=$?\"\n");
+  auto session = start("bash --norc --noprofile stop.sh",
+                       {{"PATH", (dir_ / "bin").string() + ":/usr/bin:/bin"}});
+  ASSERT_NO_FATAL_FAILURE(answerDialogue(*session, {"slow.fifo", "", "1", "y"}));
+  ASSERT_TRUE(session->waitForTextAt("Correcting:  VAN DYKE  ", 18, 15));
+  session->sendKey("Enter");
+  // Read on, the second name not yet written: no field up, no cursor.
+  ASSERT_TRUE(session->waitForTextAt(std::string(40, ' '), 18, 15));
+  EXPECT_FALSE(session->cursor().visible);
+  session->sendKey("C-z");
+  ASSERT_TRUE(session->waitFor([this](const auto&) { return exists("stopped.txt"); },
+                               "the shell to see the program stopped"));
+  EXPECT_EQ(readFile("stopped.txt"), "stopped=148\n");
+  // fg continues the program; the screen is back within half a second.
+  ASSERT_TRUE(session->waitForTextAt("Standby...", 5, 12, std::chrono::milliseconds(500)))
+      << session->screenDump();
+  ASSERT_TRUE(session->waitForTextAt("Correcting:  DE LA CRUZ  ", 18, 15, std::chrono::seconds(8)));
+  session->sendKey("Enter");
+  ASSERT_TRUE(session->waitForQuietPrompt(kCompletion, 11, 15));
+  session->sendKeys("n");
+  ASSERT_TRUE(session->waitForText("rc=0"));
+  std::string list;
+  for (int i = 1; i < 1000; ++i) {
+    list += "ADAMS\r\n";
+  }
+  EXPECT_EQ(readFile("NAMCODE.NMF"), list + "VAN DYKE\r\nDE LA CRUZ\r\n");
+}
+
 }  // namespace
 }  // namespace trevanox::e2e
