@@ -157,6 +157,12 @@ TEST(LayoutGuessTest, TellsReportsOfEachLayout) {
       {"paf names without columns",
        "-----\r\nSMITH, John\r\nBROWN, Ann\r\nDE LA CRUZ, Maria\r\n\r\n", GuessedLayout::Paf},
       {"paf with a title page", kPafTitlePage, GuessedLayout::Paf},
+      // More title lines of Family Roots' shape than names.
+      {"paf with a long title page",
+       "        PERSONAL ANCESTRAL FILE, Name List\r\n        Salt Lake City, Utah\r\n"
+       "        Prepared 1 Jan 1990, by John Smith\r\n        Page 1, of 1\r\n" +
+           kPafDashLine + "SMITH, John  1  1850\r\n\r\n",
+       GuessedLayout::Paf},
       {"paf names indented by 8 blanks", "Name List\r\n" + kPafDashLine + kPafIndentedNames,
        GuessedLayout::Paf},
       {"paf indented under a title page", kPafTitle + kPafDashLine + kPafIndentedNames,
