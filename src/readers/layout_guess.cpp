@@ -25,8 +25,9 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 // A person's name as the reports print it: "SMITH, John Henry", "VAN DYKE",
 // "JONES^1", "SMITH (JONES)", "O'BRIEN", "DAVIS Jr.": letters, a few words
 // and the marks names carry. A word that starts with a digit (a date, a
-// count), an open parenthesis, any other sign or a second comma is code,
-// data or prose. An initial is a given name of one letter.
+// count), a parenthesis opened inside a word or left open, any other sign
+// or a second comma is code, data or prose. An initial is a given name of
+// one letter.
 bool looksLikeName(std::string_view name, std::size_t maxWords, std::size_t minLetters = 2) {
   name = trimLeadingSpacesAndNuls(trimTrailingSpacesAndNuls(name));
   if (name.empty() || !(isLetter(name.front()) || name.front() == '(' || name.front() == '?')) {
