@@ -44,8 +44,10 @@ inline constexpr int kMenuColumn = 10;
 inline constexpr int kMenuFamilyRootsRow = 8;
 inline constexpr int kMenuPafRow = 10;
 inline constexpr int kMenuGedcomRow = 12;
-// Which layout the report looks like, and the question against it.
+// Which layout the report looks like, and below it, on a row of its own so
+// that the report's name keeps the hint's whole line, the question against it.
 inline constexpr int kMenuGuessRow = 14;
+inline constexpr int kMenuQuestionRow = 16;
 // The edit question: two lines of explanation, then one item a row.
 inline constexpr int kEditQuestionColumn = 5;
 inline constexpr int kEditExplanationRow = 7;

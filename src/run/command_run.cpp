@@ -9,13 +9,13 @@
 #include <memory>
 #include <string>
 
-#include "text/code_page.hpp"
 #include "console/fatal_signals.hpp"
 #include "console/quote_name.hpp"
 #include "files/report_start.hpp"
 #include "files/run_error.hpp"
 #include "files/write_behind.hpp"
 #include "readers/layout_guess.hpp"
+#include "text/code_page.hpp"
 
 namespace trevanox {
 
@@ -38,8 +38,10 @@ Files pathsOf(const CommandLine& command) {
   return {report, command.list == kStandardStreamName ? kStandardOutputPath : command.list, report};
 }
 
-// A file as the user named it, quoted as a message shows it.
-std::string label(const CommandLine& command, const Files& files, std::string path) {
+// A file as the user named it, quoted as a message shows it; `alwaysQuoted`
+// sets a plain name apart from the words around it too.
+std::string label(const CommandLine& command, const Files& files, std::string path,
+                  bool alwaysQuoted = false) {
   if (path == files.reading) {
     path = files.report;
   }
@@ -51,7 +53,7 @@ std::string label(const CommandLine& command, const Files& files, std::string pa
       (command.list == kStandardStreamName || command.action == CommandLine::Action::Flagged)) {
     return "standard output";
   }
-  return quotedName(path);
+  return alwaysQuoted ? quotedWord(path) : quotedName(path);
 }
 
 void complain(std::FILE* err, const std::string& file, const std::string& reason) {
@@ -123,7 +125,8 @@ std::optional<ReportLayout> layoutToRead(const CommandLine& command, Files& file
   const std::string report = label(command, files, files.report);
   if (command.layout == ReportLayout::None) {
     if (!guessed) {
-      std::fprintf(err, "trevanox: cannot tell the layout of %s; use -f\n", report.c_str());
+      std::fprintf(err, "trevanox: cannot tell the layout of %s; use -f\n",
+                   label(command, files, files.report, true).c_str());
       status = 2;
     }
     return guessed;

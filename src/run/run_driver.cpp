@@ -111,11 +111,10 @@ bool RunDriver::chooseFormat() {
     if (!guessed || chosen == ReportLayout::None || chosen == *guessed) {
       break;
     }
-    // Against a confident guess the user says so twice.
-    screen_.printAt(std::string(TextScreen::kColumns - layout::kMenuColumn + 1, ' '),
-                    layout::kMenuGuessRow, layout::kMenuColumn);
-    printWithName(layout::kMenuGuessRow, layout::kMenuColumn, "", run_.inputName,
-                  looksLike + " Read it as " + std::string(layoutName(chosen)) + " anyway (y/N)?");
+    // Against a confident guess the user says so twice. The menu drawn
+    // again clears the question.
+    screen_.printAt("Read it as " + std::string(layoutName(chosen)) + " anyway (y/N)?",
+                    layout::kMenuQuestionRow, layout::kMenuColumn);
     const KeyCode formatKey = run_.lastKey;
     waitKey();
     if (run_.lastKey == 'y' || run_.lastKey == 'Y') {

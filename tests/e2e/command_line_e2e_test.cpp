@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "e2e/e2e_fixture.hpp"
@@ -267,7 +268,7 @@ TEST_F(CommandLineE2eTest, EachFormOfTheCommandLineDoesWhatItSays) {
        {"prose.txt"},
        2,
        "",
-       "trevanox: cannot tell the layout of prose.txt; use -f\n"},
+       "trevanox: cannot tell the layout of 'prose.txt'; use -f\n"},
       {"no -f and no telling from standard input",
        {"-"},
        2,
@@ -384,6 +385,93 @@ TEST_F(CommandLineE2eTest, EachFormOfTheCommandLineDoesWhatItSays) {
     }
     if (c.status != 0 || c.listFile == nullptr) {
       EXPECT_FALSE(exists("NAMCODE.NMF")) << c.name << ": a list was written";
+    }
+  }
+}
+
+// UTF-16 little-endian with its mark, as Windows programs save text.
+std::string utf16WithMark(std::string_view ascii) {
+  std::string bytes = "\xFF\xFE";
+  for (const char c : ascii) {
+    bytes += c;
+    bytes += '\0';
+  }
+  return bytes;
+}
+
+// A PAF report whose title page has more lines with commas than it has names.
+const std::string kPafWithTitlePage =
+    "        PERSONAL ANCESTRAL FILE, Name List\r\n"
+    "        Salt Lake City, Utah\r\n"
+    "        Prepared 1 Jan 1990, by John Smith\r\n"
+    "        1234 Main St., Provo\r\n"
+    "        Telephone (801) 555-1234, evenings\r\n"
+    "        Sorted by surname, then given names\r\n"
+    "        Births, christenings and deaths\r\n"
+    "        Page 1, of 1\r\n"
+    "-----------------------------------------------------------------\r\n"
+    "SMITH, John  1  1850  Boston, MA\r\n"
+    "WHITE, Mary Ann  2  1852\r\n"
+    "\r\n";
+// What PAF 5 exports: UTF-16 with a mark, and an alias line with a comma.
+const std::string kPafGedcom = utf16WithMark(
+    "0 HEAD\r\n1 SOUR PAF\r\n2 NAME Personal Ancestral File\r\n2 VERS 5.2.18.0\r\n"
+    "1 CHAR UNICODE\r\n1 GEDC\r\n2 VERS 5.5\r\n2 FORM LINEAGE-LINKED\r\n0 @I1@ INDI\r\n"
+    "1 NAME Olivia /Rock/\r\n2 _AKA Olivia /Rock/, Jr\r\n1 SEX F\r\n0 @I2@ INDI\r\n"
+    "1 NAME Peter /Brown/\r\n0 TRLR\r\n");
+
+// Without -f only a file that looks like a report of one layout is
+// converted; anything else ends with status 2 and no list.
+TEST_F(CommandLineE2eTest, WithoutFormatOnlyAReportIsConverted) {
+  writeFile("README.md", readFile(std::string(TREVANOX_SOURCE_DIR) + "/README.md"));
+  writeFile("worker.log",
+            "2024-01-01 12:00:00 INFO worker, started\n"
+            "2024-01-01 12:00:05 INFO job 17, 3 names, done\n");
+  writeFile("r.paf", kPafWithTitlePage);
+  writeFile("paf5.ged", kPafGedcom);
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+    std::string list = {};  // in x.nmf
+  };
+  const std::string ls = "/bin/ls";
+  const Case cases[] = {
+      {"the README",
+       {"-o", "x.nmf", "README.md"},
+       2,
+       "trevanox: cannot tell the layout of 'README.md'; use -f\n"},
+      {"a program",
+       {"-o", "x.nmf", ls},
+       2,
+       "trevanox: cannot tell the layout of '/bin/ls'; use -f\n"},
+      {"a log",
+       {"-o", "x.nmf", "worker.log"},
+       2,
+       "trevanox: cannot tell the layout of 'worker.log'; use -f\n"},
+      {"a PAF report with a title page",
+       {"-o", "x.nmf", "r.paf"},
+       0,
+       "",
+       "SMITH, John\r\nWHITE, Mary Ann\r\n"},
+      {"a UTF-16 GEDCOM file", {"-o", "x.nmf", "paf5.ged"}, 0, "", "Rock\r\nBrown\r\n"},
+      {"-f gedcom on a UTF-16 GEDCOM file",
+       {"-f", "gedcom", "-o", "x.nmf", "paf5.ged"},
+       0,
+       "",
+       "Rock\r\nBrown\r\n"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(dir_ / "x.nmf");
+    const Result r = runBinary(c.args, dir_);
+    EXPECT_EQ(r.status, c.status) << c.name;
+    EXPECT_EQ(r.out, "") << c.name;
+    EXPECT_EQ(r.err, c.err) << c.name;
+    if (c.status == 0) {
+      EXPECT_EQ(readFile("x.nmf"), c.list) << c.name;
+    } else {
+      EXPECT_FALSE(exists("x.nmf")) << c.name << ": a list was written";
     }
   }
 }

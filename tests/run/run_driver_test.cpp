@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -572,25 +573,30 @@ TEST_F(RunDriverTest, AReportThatCannotBeReadIsToldAtTheTitleScreenAndAskedAgain
 }
 
 TEST_F(RunDriverTest, FormatMenuTellsTheGuessAndAsksAgainstIt) {
-  dir.write("paf.txt", "NAME LIST\r\n----\r\nVAN DYKE, Peter  1850\r\nJONES  1801\r\n\r\n");
+  const std::string paf = "NAME LIST\r\n----\r\nVAN DYKE, Peter  1850\r\nJONES  1801\r\n\r\n";
+  dir.write("paf.txt", paf);
   dir.write("prose.txt", "Dear cousin,\r\nhere is the list.\r\n");
-  const std::string question =
-      "paf.txt looks like a PAF report. Read it as Family Roots anyway (y/N)?";
+  // 49 bytes: with " looks like a PAF report." 3 more than row 14 holds.
+  const std::string longName = "a-report-name-that-is-far-too-long-for-14.paf.txt";
+  dir.write(longName, paf);
   struct Case {
     std::string name;
     std::string report;
     std::vector<KeyCode> menuKeys;  // from the menu to the edit question
     std::string hint;               // at (14, 10) on the menu
     int questions;                  // times the second question was asked
+    std::string question;           // at (16, 10) when it is asked
     std::string formatName;
   };
+  const std::string againstPaf = "Read it as Family Roots anyway (y/N)?";
   const Case cases[] = {
-      {"the guessed layout", "paf.txt", {'2'}, "paf.txt looks like a PAF report.", 0, "PAF"},
+      {"the guessed layout", "paf.txt", {'2'}, "paf.txt looks like a PAF report.", 0, "", "PAF"},
       {"another layout, confirmed",
        "paf.txt",
        {'1', 'Y'},
        "paf.txt looks like a PAF report.",
        1,
+       againstPaf,
        "Family Roots"},
       // Only y goes on: n, Enter and Esc go back to the menu.
       {"refused, then the guess",
@@ -598,15 +604,32 @@ TEST_F(RunDriverTest, FormatMenuTellsTheGuessAndAsksAgainstIt) {
        {'1', 'n', '1', keys::kEnter, '1', keys::kEsc, '2'},
        "paf.txt looks like a PAF report.",
        3,
+       againstPaf,
        "PAF"},
-      {"no format", "paf.txt", {'x'}, "paf.txt looks like a PAF report.", 0, ""},
+      {"no format", "paf.txt", {'x'}, "paf.txt looks like a PAF report.", 0, "", ""},
       {"family roots",
        "report.txt",
        {'2', 'y'},
        "report.txt looks like a Family Roots report.",
        1,
+       "Read it as PAF anyway (y/N)?",
        "PAF"},
-      {"no guess, no hint", "prose.txt", {'1'}, "", 0, "Family Roots"},
+      {"gedcom chosen against it",
+       "report.txt",
+       {'3', 'y'},
+       "report.txt looks like a Family Roots report.",
+       1,
+       "Read it as GEDCOM anyway (y/N)?",
+       "GEDCOM"},
+      // Shortened only because the hint alone is too long for its row.
+      {"a long name",
+       longName,
+       {'1', 'y'},
+       "a-report-name-that-is...oo-long-for-14.paf.txt looks like a PAF report.",
+       1,
+       againstPaf,
+       "Family Roots"},
+      {"no guess, no hint", "prose.txt", {'1'}, "", 0, "", "Family Roots"},
   };
   for (const Case& c : cases) {
     ScriptedKeys k;
@@ -621,16 +644,22 @@ TEST_F(RunDriverTest, FormatMenuTellsTheGuessAndAsksAgainstIt) {
     RunDriver driver(s, k);
     driver.run();
     EXPECT_EQ(k.remaining(), 0u) << c.name;
-    const TextScreen& menu = seen.at(c.report.size() + 2);
-    EXPECT_TEXT(menu, 8, 10, "1.  Family Roots (Quinsept)");
-    EXPECT_EQ(menu.rowText(14), std::string(9, ' ') + c.hint + std::string(71 - c.hint.size(), ' '))
-        << c.name;
+    const auto padded = [](const std::string& text) {
+      return std::string(9, ' ') + text +
+             std::string(71 - std::min<std::size_t>(text.size(), 71), ' ');
+    };
+    const std::size_t menuShot = c.report.size() + 2;
+    EXPECT_TEXT(seen.at(menuShot), 8, 10, "1.  Family Roots (Quinsept)");
+    // At every key read on the menu: the hint whole on row 14, and row 16
+    // holds the question or nothing.
     int questions = 0;
-    for (const TextScreen& shot : seen) {
-      const std::string row = shot.rowText(14);
-      questions += row.find("anyway (y/N)?") != std::string::npos ? 1 : 0;
-      if (c.report == "paf.txt" && row.find("anyway") != std::string::npos) {
-        EXPECT_EQ(row.substr(9, question.size()), question) << c.name;
+    for (std::size_t i = menuShot; i < menuShot + c.menuKeys.size(); ++i) {
+      const TextScreen& shot = seen.at(i);
+      EXPECT_EQ(shot.rowText(14), padded(c.hint)) << c.name << ", key " << i - menuShot;
+      const std::string row16 = shot.rowText(16);
+      if (row16 != std::string(80, ' ')) {
+        ++questions;
+        EXPECT_EQ(row16, padded(c.question)) << c.name;
       }
     }
     EXPECT_EQ(questions, c.questions) << c.name;
