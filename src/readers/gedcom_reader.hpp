@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "files/line_reader.hpp"
@@ -112,7 +113,10 @@ Item& nextItem(std::vector<Item>& items, std::size_t& count) {
 template <class Names, class Speller = Cp437Speller>
 class GedcomNames {
  public:
-  explicit GedcomNames(Names& names) : names_(names) {}
+  // `spellerArgs`: what the speller is made with.
+  template <class... SpellerArgs>
+  explicit GedcomNames(Names& names, SpellerArgs&&... spellerArgs)
+      : names_(names), speller_(std::forward<SpellerArgs>(spellerArgs)...) {}
 
   // False once the file has shown it is not GEDCOM: nothing more is read.
   //
