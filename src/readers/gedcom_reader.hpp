@@ -1,12 +1,17 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "files/line_reader.hpp"
 #include "readers/gedcom_line.hpp"
@@ -56,6 +61,26 @@ constexpr std::string_view gedcomSurname(std::string_view nameValue, std::string
 }
 
 namespace gedcom_detail {
+
+// True when the text may hold an @@: it holds an @. `readable` bytes from
+// its start may be read, at least its length. Once for every name: two
+// 16-byte loads where there is room, as in isAscii.
+inline bool mayHoldDoubleAt(std::string_view text, std::size_t readable) {
+#if defined(__SSE2__)
+  if (text.size() <= 32 && readable >= 32) {
+    const __m128i at = _mm_set1_epi8('@');
+    const char* const p = text.data();
+    const auto low = static_cast<std::uint32_t>(_mm_movemask_epi8(
+        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), at)));
+    const auto high = static_cast<std::uint32_t>(_mm_movemask_epi8(
+        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)), at)));
+    const std::size_t n = text.size();
+    const std::uint32_t own = n == 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << n) - 1;
+    return ((low | high << 16) & own) != 0;
+  }
+#endif
+  return text.find('@') != std::string_view::npos;
+}
 
 constexpr bool holdsDoubleAt(std::string_view text) {
   for (std::size_t i = 1; i < text.size(); ++i) {
@@ -113,10 +138,11 @@ Item& nextItem(std::vector<Item>& items, std::size_t& count) {
 template <class Names, class Speller = Cp437Speller>
 class GedcomNames {
  public:
+  // `padding`: how many bytes past each line's end may be read;
   // `spellerArgs`: what the speller is made with.
   template <class... SpellerArgs>
-  explicit GedcomNames(Names& names, SpellerArgs&&... spellerArgs)
-      : names_(names), speller_(std::forward<SpellerArgs>(spellerArgs)...) {}
+  explicit GedcomNames(Names& names, std::size_t padding = 0, SpellerArgs&&... spellerArgs)
+      : names_(names), padding_(padding), speller_(std::forward<SpellerArgs>(spellerArgs)...) {}
 
   // False once the file has shown it is not GEDCOM: nothing more is read.
   //
@@ -129,17 +155,19 @@ class GedcomNames {
   bool take(std::string_view text) {
     ++lineNumber_;
     // Most lines are facts of a person or a family, told by their first
-    // bytes alone (without branching on each): a level of 2 to 9 outside a
-    // NAME, or a level 1 in a record that is no individual's, or one whose
-    // tag cannot be NAME or LANG.
-    if (text.size() >= 3 && (started_ & !inName_)) {
+    // bytes alone (without branching on each): a level of 2 to 9, or a level
+    // 1 in a record that is no individual's, or one whose tag cannot be NAME
+    // or LANG; but not while a NAME may still give something (then quick_
+    // is false), nor a level-2 _ tag under a NAME that has gone on (a
+    // _MARNM may follow it). A level 1 ends such a NAME.
+    if (text.size() >= 3 && quick_) {
       const char level = text[0];
-      const bool deeper = (level >= '2') & (level <= '9');
       const char tag = text[2];
+      const bool deeper = (level >= '2') & (level <= '9') & (tag != watchedTag_);
       const bool fact = (level == '1') & (tag != ' ') & (tag != '\t') & (tag != '@') &
-                        ((record_ == Record::Other) |
-                         ((record_ == Record::Individual) & (tag != 'N') & (tag != 'L')));
+                        (otherRecord_ | (individual_ & (tag != 'N') & (tag != 'L')));
       if ((deeper | fact) & (text[1] == ' ')) {
+        inName_ = inName_ & !fact;
         return true;
       }
     }
@@ -180,7 +208,7 @@ class GedcomNames {
           finishName();
         }
         if (record_ == Record::Individual && isTag(text, "NAME")) {
-          startName(text.size() > 7 ? text.substr(7) : std::string_view());
+          takeName(text, text.size() > 7 ? text.substr(7) : std::string_view());
         } else if (record_ == Record::Header || isTag(text, "LANG")) {
           return takeLine(parseGedcomLine(text));
         }
@@ -278,17 +306,63 @@ class GedcomNames {
     }
     handOnWaiting();
     personLanguage_.clear();
-    record_ = tag == "INDI" ? Record::Individual : tag == "HEAD" ? Record::Header : Record::Other;
+    setRecord(tag == "INDI" ? Record::Individual : tag == "HEAD" ? Record::Header : Record::Other);
+    watchedTag_ = '\0';
+  }
+
+  // A NAME whose surname stands between its slashes and goes on as it is
+  // spelled goes on at once, from the line (no later line changes it, and
+  // its married names follow it); only its _MARNM lines are still read.
+  void takeName(std::string_view line, std::string_view value) {
+    const std::size_t open = gedcom_detail::findSlash(value, 0);
+    const std::size_t close =
+        open < value.size() ? gedcom_detail::findSlash(value, open + 1) : value.size();
+    if (close < value.size() && waitingCount_ == 0) {
+      const std::string_view surname =
+          gedcom_detail::trimBlanks(value.substr(open + 1, close - open - 1));
+      const std::size_t readable =
+          static_cast<std::size_t>(line.data() + line.size() - surname.data()) + padding_;
+      if (!surname.empty() && (encoding_ == TextEncoding::Cp437 || isAscii(surname, readable)) &&
+          !(gedcom_detail::mayHoldDoubleAt(surname, readable) &&
+            gedcom_detail::holdsDoubleAt(surname))) {
+        openName();
+        handedOn_ = true;
+        watchedTag_ = '_';
+        setQuick();
+        handOn(surname, nameLine_, {}, readable);
+        return;
+      }
+    }
+    startName(value);
   }
 
   // The name waits for its sub-records: a later SURN, ROMN, TRAN or _MARNM
   // may change what it gives.
   void startName(std::string_view value) {
-    inName_ = true;
-    nameLine_ = lineNumber_;
+    openName();
     value_.assign(value);
     surn_.clear();
     haveSurn_ = false;
+  }
+
+  void setRecord(Record record) {
+    record_ = record;
+    otherRecord_ = record == Record::Other;
+    individual_ = record == Record::Individual;
+  }
+
+  // Whether take may pass lines over by their first bytes: outside a NAME,
+  // or in one that has gone on and had no _MARNM yet.
+  void setQuick() {
+    const bool outsideName = !inName_;
+    quick_ = started_ & (outsideName | (handedOn_ & (marriedCount_ == 0)));
+  }
+
+  void openName() {
+    inName_ = true;
+    handedOn_ = false;
+    quick_ = false;
+    nameLine_ = lineNumber_;
     romanizationCount_ = 0;
     marriedCount_ = 0;
     child_ = Child::Other;
@@ -344,7 +418,8 @@ class GedcomNames {
       return false;
     }
     started_ = true;
-    record_ = Record::Header;
+    setRecord(Record::Header);
+    setQuick();
     return true;
   }
 
@@ -377,6 +452,7 @@ class GedcomNames {
         child_ = Child::Romanized;
       } else if (line.tag == "_MARNM") {
         MarriedName& married = gedcom_detail::nextItem(married_, marriedCount_);
+        setQuick();
         married.value.assign(line.value);
         married.line = lineNumber_;
         child_ = Child::Married;
@@ -406,7 +482,11 @@ class GedcomNames {
   // The NAME's own surname, then its married ones, in file order.
   void finishName() {
     inName_ = false;
-    const std::string_view surname = gedcomSurname(value_, haveSurn_ ? surn_ : std::string_view());
+    child_ = Child::Other;
+    setQuick();
+    const std::string_view surname =
+        handedOn_ ? std::string_view()
+                  : gedcomSurname(value_, haveSurn_ ? surn_ : std::string_view());
     if (!surname.empty()) {
       give(surname, nameLine_, true);
     }
@@ -461,12 +541,15 @@ class GedcomNames {
 
   // A name that would be spelled anew takes the first romanization that
   // code page 437 holds as it is, and goes on as the file spells that.
-  void handOn(std::string_view surname, std::size_t line, std::span<const std::string> romanized) {
+  // `readable`: bytes from the surname's start that may be read.
+  void handOn(std::string_view surname, std::size_t line, std::span<const std::string> romanized,
+              std::size_t readable = 0) {
     if constexpr (requires { names_.nameLine(std::size_t{}); }) {
       names_.nameLine(line);
     }
-    if (spellsAsItIs(surname)) {
-      names_.addName(surname, surname.size());
+    readable = std::max(readable, surname.size());
+    if (encoding_ == TextEncoding::Cp437 || isAscii(surname, readable)) {
+      names_.addName(surname, readable);
       return;
     }
     const std::string_view language = personLanguage_.empty() ? fileLanguage_ : personLanguage_;
@@ -482,16 +565,22 @@ class GedcomNames {
   }
 
   Names& names_;
+  std::size_t padding_;
   Speller speller_;
   TextEncoding encoding_ = TextEncoding::Utf8;  // GEDCOM 7 has no CHAR: always UTF-8
   bool byteOrderMark_ = false;                  // a UTF-8 mark outranks CHAR
   bool started_ = false;
   Record record_ = Record::Other;
+  bool otherRecord_ = true;
+  bool individual_ = false;
+  bool quick_ = false;
+  char watchedTag_ = '\0';  // '_' while a NAME that has gone on may have a _MARNM
   std::size_t lineNumber_ = 0;
   std::string fileLanguage_;
   std::string personLanguage_;
   // The NAME being read.
   bool inName_ = false;
+  bool handedOn_ = false;  // its own name went on from its line
   std::size_t nameLine_ = 0;
   std::string value_;  // the NAME value, its CONC and CONT joined
   std::string surn_;
@@ -512,7 +601,7 @@ class GedcomNames {
 
 template <class Lines, class Names>
 void readGedcom(Lines& reader, std::string_view inputName, Names& names) {
-  GedcomNames<Names> gedcom(names);
+  GedcomNames<Names> gedcom(names, kLinePaddingOf<Lines>);
   const auto take = [&gedcom](std::string_view line) { return gedcom.take(line); };
   ReadStatus status = 0;
   do {

@@ -452,7 +452,7 @@ TEST(GedcomNamesTest, TheIndividualsOrTheFilesLanguageGoesToTheSpeller) {
   for (const Case& c : cases) {
     RecordingNames names;
     Asked asked;
-    GedcomNames<RecordingNames, RecordingSpeller> gedcom(names, asked);
+    GedcomNames<RecordingNames, RecordingSpeller> gedcom(names, 0, asked);
     std::size_t from = 0;
     while (from < c.file.size()) {
       const std::size_t end = c.file.find('\n', from);
