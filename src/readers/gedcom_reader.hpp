@@ -134,7 +134,8 @@ Item& nextItem(std::vector<Item>& items, std::size_t& count) {
 // (an INDI's 1 LANG) or else of the file (HEAD's 1 LANG); as the INDI's
 // LANG may follow its NAMEs, such a name waits for the end of its record,
 // and the record's names after it wait with it, so that the list keeps the
-// file's order. Every other name goes on at the line that ends its NAME.
+// file's order. A NAME whose surname stands between its slashes and needs
+// no spelling goes on from its line; any other at the line that ends it.
 template <class Names, class Speller = Cp437Speller>
 class GedcomNames {
  public:
@@ -186,7 +187,9 @@ class GedcomNames {
   // What take does not pass over at once.
   bool takeOther(std::string_view text) {
     if (!started_) {
-      return start(text);
+      const bool gedcom = start(text);
+      setQuick();
+      return gedcom;
     }
     // Most lines are "N TAG ..." (a one-digit level, one space, a tag) or
     // "0 @X@ TAG". They are told apart by their first bytes; most need
@@ -418,8 +421,7 @@ class GedcomNames {
       return false;
     }
     started_ = true;
-    setRecord(Record::Header);
-    setQuick();
+    record_ = Record::Header;
     return true;
   }
 
@@ -571,7 +573,7 @@ class GedcomNames {
   bool byteOrderMark_ = false;                  // a UTF-8 mark outranks CHAR
   bool started_ = false;
   Record record_ = Record::Other;
-  bool otherRecord_ = true;
+  bool otherRecord_ = false;  // record_ told apart without a branch
   bool individual_ = false;
   bool quick_ = false;
   char watchedTag_ = '\0';  // '_' while a NAME that has gone on may have a _MARNM

@@ -217,6 +217,14 @@ TEST_F(GedcomFixture, ANamesSubRecordsAndTheNamesTheyGive) {
        "1 NAME Mary\n2 _MARNM Smith\n2 _MARNM Mary /Green/\n2 _MARNM van\n3 CONT Dyke\n"
        "2 _MARNM \n",
        "Smith\r\nGreen\r\nvan Dyke\r\n"},
+      {"_MARNM among other sub-records",
+       "1 NAME Mary /Jones/\n2 GIVN Mary\n2 _UID 1A\n2 SURN Jones\n2 _MARNM Smith\n3 CONC e\n"
+       "2 NOTE x\n3 CONC y\n1 SEX F\n",
+       "Jones\r\nSmithe\r\n"},
+      {"_MARNM under another fact gives nothing",
+       "1 NAME Mary /Jones/\n1 BIRT\n2 _MARNM Smith\n1 NAME Ann\n2 SURN Brown\n1 DEAT\n"
+       "2 _MARNM Green\n",
+       "Jones\r\nBrown\r\n"},
       {"_AKA, ALIA and _RUFNAME give nothing",
        "1 NAME Hans /Meier/\n2 _RUFNAME Hans\n2 _AKA /Maier/\n1 ALIA Hans /Mayer/\n"
        "1 _AKA /Meyer/\n",
