@@ -1,9 +1,17 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "files/line_reader.hpp"
 #include "readers/gedcom_line.hpp"
@@ -38,8 +46,8 @@ constexpr std::string_view trimBlanks(std::string_view text) {
 }  // namespace gedcom_detail
 
 // The surname a GEDCOM NAME value gives: the text between its first two
-// slashes (or after a lone one) without the blanks around it, else the
-// SURN value when the NAME has no slash at all. Empty: no name.
+// slashes (or after a lone one) without the blanks around it, else (no
+// slash, or nothing between them) the SURN value. Empty: no name.
 constexpr std::string_view gedcomSurname(std::string_view nameValue, std::string_view surn) {
   using gedcom_detail::findSlash;
   using gedcom_detail::trimBlanks;
@@ -48,64 +56,140 @@ constexpr std::string_view gedcomSurname(std::string_view nameValue, std::string
     return trimBlanks(surn);
   }
   const std::size_t close = findSlash(nameValue, open + 1);
-  return trimBlanks(nameValue.substr(open + 1, close - open - 1));
+  const std::string_view between = trimBlanks(nameValue.substr(open + 1, close - open - 1));
+  return between.empty() ? trimBlanks(surn) : between;
 }
+
+namespace gedcom_detail {
+
+// True when the text may hold an @@: it holds an @. `readable` bytes from
+// its start may be read, at least its length. Once for every name: two
+// 16-byte loads where there is room, as in isAscii.
+inline bool mayHoldDoubleAt(std::string_view text, std::size_t readable) {
+#if defined(__SSE2__)
+  if (text.size() <= 32 && readable >= 32) {
+    const __m128i at = _mm_set1_epi8('@');
+    const char* const p = text.data();
+    const auto low = static_cast<std::uint32_t>(_mm_movemask_epi8(
+        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), at)));
+    const auto high = static_cast<std::uint32_t>(_mm_movemask_epi8(
+        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)), at)));
+    const std::size_t n = text.size();
+    const std::uint32_t own = n == 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << n) - 1;
+    return ((low | high << 16) & own) != 0;
+  }
+#endif
+  return text.find('@') != std::string_view::npos;
+}
+
+constexpr bool holdsDoubleAt(std::string_view text) {
+  for (std::size_t i = 1; i < text.size(); ++i) {
+    if (text[i] == '@' && text[i - 1] == '@') {
+      return true;
+    }
+  }
+  return false;
+}
+
+// GEDCOM writes an @ in a value as @@.
+inline void collapseDoubleAts(std::string& text) {
+  std::size_t to = 0;
+  for (std::size_t from = 0; from < text.size(); ++from, ++to) {
+    text[to] = text[from];
+    if (text[from] == '@' && from + 1 < text.size() && text[from + 1] == '@') {
+      ++from;
+    }
+  }
+  text.resize(to);
+}
+
+// The next of `items` kept for reuse past `count`: their strings keep
+// their room from one name to the next.
+template <class Item>
+Item& nextItem(std::vector<Item>& items, std::size_t& count) {
+  if (count == items.size()) {
+    items.emplace_back();
+  }
+  return items[count++];
+}
+
+}  // namespace gedcom_detail
 
 // Reads a GEDCOM file's individuals: each NAME line of an INDI record
 // (with its CONC and CONT lines, and its SURN) gives its surname, in file
 // order, spelled in code page 437 from the encoding the header's CHAR (or
-// a byte-order mark) names. A file that does not start with a HEAD record
-// gives nothing; lines that are not GEDCOM lines, or whose level jumps
-// by more than one, are passed over.
+// a byte-order mark) names, and each _MARNM under it (MyHeritage's married
+// surname) one more. Where the surname needs a machine spelling, the
+// NAME's own romanization (ROMN in GEDCOM 5.5.1, TRAN in 7) is taken
+// instead, the first one that code page 437 holds as it is. A file that
+// does not start with a HEAD record gives nothing; lines that are not
+// GEDCOM lines, or whose level jumps by more than one, are passed over.
 //
 // Names gets addName(name, readable) for a name that is spelled as the
 // file spells it and addChangedName(name) for one whose spelling had to
 // change (it stops for correction whatever it holds), and, where it has
-// nameLine(n), the number of the NAME line before each.
-template <class Names>
+// nameLine(n), the number of the NAME (or _MARNM) line before each.
+//
+// A name that needs the speller goes with the language of its individual
+// (an INDI's 1 LANG) or else of the file (HEAD's 1 LANG); as the INDI's
+// LANG may follow its NAMEs, such a name waits for the end of its record,
+// and the record's names after it wait with it, so that the list keeps the
+// file's order. A NAME whose surname stands between its slashes and needs
+// no spelling goes on from its line; any other at the line that ends it.
+template <class Names, class Speller = Cp437Speller>
 class GedcomNames {
  public:
-  // `padding`: how many bytes past each line's end may be read.
-  explicit GedcomNames(Names& names, std::size_t padding = 0) : names_(names), padding_(padding) {}
+  // `padding`: how many bytes past each line's end may be read;
+  // `spellerArgs`: what the speller is made with.
+  template <class... SpellerArgs>
+  explicit GedcomNames(Names& names, std::size_t padding = 0, SpellerArgs&&... spellerArgs)
+      : names_(names), padding_(padding), speller_(std::forward<SpellerArgs>(spellerArgs)...) {}
 
   // False once the file has shown it is not GEDCOM: nothing more is read.
   //
   // A level that jumps needs no keeping of levels: every line a name is
-  // taken from (a level-1 NAME, a level-2 SURN, CONC or CONT under it, a
-  // level-3 CONC or CONT under that SURN) stands at most one level below
-  // the GEDCOM line before it, so a line that jumps is one no name is taken
-  // from, and it ends nothing.
+  // taken from (a level-1 NAME or LANG; a level-2 SURN, ROMN, TRAN, _MARNM,
+  // CONC or CONT under the NAME; a level-3 CONC, CONT or SURN under one of
+  // those; a level-4 CONC or CONT under a romanization's SURN) stands at
+  // most one level below the GEDCOM line before it, so a line that jumps is
+  // one no name is taken from, and it ends nothing.
   bool take(std::string_view text) {
     ++lineNumber_;
     // Most lines are facts of a person or a family, told by their first
     // bytes alone (without branching on each): a level of 2 to 9, or a level
-    // 1 in a record that is no individual's, or one whose tag cannot be NAME.
-    if (text.size() >= 3 && (started_ & !inName_)) {
+    // 1 in a record that is no individual's, or one whose tag cannot be NAME
+    // or LANG; but not while a NAME may still give something (then quick_
+    // is false), nor a level-2 _ tag under a NAME that has gone on (a
+    // _MARNM may follow it). A level 1 ends such a NAME.
+    if (text.size() >= 3 && quick_) {
       const char level = text[0];
-      const bool deeper = (level >= '2') & (level <= '9');
       const char tag = text[2];
-      const bool fact =
-          (level == '1') & (tag != ' ') & (tag != '\t') & (tag != '@') &
-          ((record_ == Record::Other) | ((record_ == Record::Individual) & (tag != 'N')));
+      const bool deeper = (level >= '2') & (level <= '9') & (tag != watchedTag_);
+      const bool fact = (level == '1') & (tag != ' ') & (tag != '\t') & (tag != '@') &
+                        (otherRecord_ | (individual_ & (tag != 'N') & (tag != 'L')));
       if ((deeper | fact) & (text[1] == ' ')) {
+        inName_ = inName_ & !fact;
         return true;
       }
     }
     return takeOther(text);
   }
 
-  // The end of the file: the last NAME is complete.
+  // The end of the file: the last NAME is complete, and its record.
   void finish() {
     if (inName_) {
       finishName();
     }
+    handOnWaiting();
   }
 
  private:
   // What take does not pass over at once.
   bool takeOther(std::string_view text) {
     if (!started_) {
-      return start(text);
+      const bool gedcom = start(text);
+      setQuick();
+      return gedcom;
     }
     // Most lines are "N TAG ..." (a one-digit level, one space, a tag) or
     // "0 @X@ TAG". They are told apart by their first bytes; most need
@@ -128,20 +212,26 @@ class GedcomNames {
         }
         if (record_ == Record::Individual && isTag(text, "NAME")) {
           takeName(text, text.size() > 7 ? text.substr(7) : std::string_view());
-        } else if (record_ == Record::Header) {
+        } else if (record_ == Record::Header || isTag(text, "LANG")) {
           return takeLine(parseGedcomLine(text));
         }
         return true;
       case '2':
-      case '3':
-        if (!inName_) {
-          return true;
+        // Of a NAME's lines only SURN, CONC, CONT, ROMN, TRAN and _MARNM
+        // give anything (GIVN, NPFX, SPFX, TYPE, _AKA, ... do not).
+        if (inName_) {
+          const char tag = text[2];
+          if (tag == 'S' || tag == 'C' || tag == 'R' || tag == 'T' || tag == '_') {
+            takeNamePart(parseGedcomLine(text));
+          } else {
+            child_ = Child::Other;
+          }
         }
-        if (text[0] == '3' ? child_ == Child::Surn
-                           : isTag(text, "SURN") || isTag(text, "CONC") || isTag(text, "CONT")) {
+        return true;
+      case '3':
+      case '4':
+        if (inName_ && child_ != Child::Other) {
           takeNamePart(parseGedcomLine(text));
-        } else if (text[0] == '2') {
-          child_ = Child::Other;
         }
         return true;
       default:
@@ -151,7 +241,29 @@ class GedcomNames {
   }
 
   enum class Record { Header, Individual, Other };
-  enum class Child { Surn, Other };
+  // The NAME's level-2 line being read, and a romanization's level-3 one.
+  enum class Child { Surn, Romanized, Married, Other };
+  enum class Grandchild { Surn, Other };
+
+  // A ROMN or TRAN of the NAME: its value and its own SURN.
+  struct Romanization {
+    std::string value;
+    std::string surn;
+    bool haveSurn = false;
+  };
+  // A _MARNM of the NAME.
+  struct MarriedName {
+    std::string value;
+    std::size_t line = 0;
+  };
+  // A name that waits for its record's end, as the file spells it (an @@
+  // made one @), with its romanizations' surnames.
+  struct Waiting {
+    std::string surname;
+    std::size_t line = 0;
+    std::vector<std::string> romanized;
+    std::size_t romanizedCount = 0;
+  };
 
   // "N TAG" followed by a blank or the line's end, N one digit.
   template <std::size_t N>
@@ -195,34 +307,67 @@ class GedcomNames {
     if (inName_) {
       finishName();
     }
-    record_ = tag == "INDI" ? Record::Individual : tag == "HEAD" ? Record::Header : Record::Other;
+    handOnWaiting();
+    personLanguage_.clear();
+    setRecord(tag == "INDI" ? Record::Individual : tag == "HEAD" ? Record::Header : Record::Other);
+    watchedTag_ = '\0';
   }
 
-  // A NAME value with both slashes is complete: its CONC, CONT and SURN
-  // lines can change nothing, so the name goes on at once, from the line.
+  // A NAME whose surname stands between its slashes and goes on as it is
+  // spelled goes on at once, from the line (no later line changes it, and
+  // its married names follow it); only its _MARNM lines are still read.
   void takeName(std::string_view line, std::string_view value) {
     const std::size_t open = gedcom_detail::findSlash(value, 0);
     const std::size_t close =
         open < value.size() ? gedcom_detail::findSlash(value, open + 1) : value.size();
-    if (close == value.size()) {
-      startName(value);
-      return;
+    if (close < value.size() && waitingCount_ == 0) {
+      const std::string_view surname =
+          gedcom_detail::trimBlanks(value.substr(open + 1, close - open - 1));
+      const std::size_t readable =
+          static_cast<std::size_t>(line.data() + line.size() - surname.data()) + padding_;
+      if (!surname.empty() && (encoding_ == TextEncoding::Cp437 || isAscii(surname, readable)) &&
+          !(gedcom_detail::mayHoldDoubleAt(surname, readable) &&
+            gedcom_detail::holdsDoubleAt(surname))) {
+        openName();
+        handedOn_ = true;
+        watchedTag_ = '_';
+        setQuick();
+        handOn(surname, nameLine_, {}, readable);
+        return;
+      }
     }
-    nameLine_ = lineNumber_;
-    const std::string_view surname =
-        gedcom_detail::trimBlanks(value.substr(open + 1, close - open - 1));
-    if (!surname.empty()) {
-      handOn(surname,
-             static_cast<std::size_t>(line.data() + line.size() - surname.data()) + padding_);
-    }
+    startName(value);
   }
 
+  // The name waits for its sub-records: a later SURN, ROMN, TRAN or _MARNM
+  // may change what it gives.
   void startName(std::string_view value) {
-    inName_ = true;
-    nameLine_ = lineNumber_;
+    openName();
     value_.assign(value);
     surn_.clear();
     haveSurn_ = false;
+  }
+
+  void setRecord(Record record) {
+    record_ = record;
+    otherRecord_ = record == Record::Other;
+    individual_ = record == Record::Individual;
+  }
+
+  // Whether take may pass lines over by their first bytes: outside a NAME,
+  // or in one that has gone on and had no _MARNM yet.
+  void setQuick() {
+    const bool outsideName = !inName_;
+    quick_ = started_ & (outsideName | (handedOn_ & (marriedCount_ == 0)));
+  }
+
+  void openName() {
+    inName_ = true;
+    handedOn_ = false;
+    quick_ = false;
+    nameLine_ = lineNumber_;
+    romanizationCount_ = 0;
+    marriedCount_ = 0;
     child_ = Child::Other;
   }
 
@@ -230,6 +375,9 @@ class GedcomNames {
   bool takeLine(const GedcomLine& line) {
     if (line.level < 0) {
       return true;
+    }
+    if (line.level == 1 && line.tag == "LANG") {
+      takeLanguage(line.value);
     }
     if (line.level <= 1) {
       if (inName_) {
@@ -248,6 +396,16 @@ class GedcomNames {
       takeNamePart(line);
     }
     return true;
+  }
+
+  // The header's LANG is the file's; an individual's, its own. Other
+  // records' (a submitter's) say nothing of names.
+  void takeLanguage(std::string_view value) {
+    if (record_ == Record::Header) {
+      fileLanguage_.assign(gedcom_detail::trimBlanks(value));
+    } else if (record_ == Record::Individual) {
+      personLanguage_.assign(gedcom_detail::trimBlanks(value));
+    }
   }
 
   bool start(std::string_view text) {
@@ -282,50 +440,163 @@ class GedcomNames {
       child_ = Child::Other;
       if (continues) {
         join(value_, line);
-      } else if (line.tag == "SURN" && !haveSurn_) {
-        haveSurn_ = true;
-        surn_.assign(line.value);
-        child_ = Child::Surn;
+      } else if (line.tag == "SURN") {
+        if (!haveSurn_) {
+          haveSurn_ = true;
+          surn_.assign(line.value);
+          child_ = Child::Surn;
+        }
+      } else if (line.tag == "ROMN" || line.tag == "TRAN") {
+        Romanization& romanized = gedcom_detail::nextItem(romanizations_, romanizationCount_);
+        romanized.value.assign(line.value);
+        romanized.surn.clear();
+        romanized.haveSurn = false;
+        child_ = Child::Romanized;
+      } else if (line.tag == "_MARNM") {
+        MarriedName& married = gedcom_detail::nextItem(married_, marriedCount_);
+        setQuick();
+        married.value.assign(line.value);
+        married.line = lineNumber_;
+        child_ = Child::Married;
       }
-    } else if (line.level == 3 && child_ == Child::Surn && continues) {
-      join(surn_, line);
+    } else if (line.level == 3) {
+      grandchild_ = Grandchild::Other;
+      if (child_ == Child::Surn && continues) {
+        join(surn_, line);
+      } else if (child_ == Child::Married && continues) {
+        join(married_[marriedCount_ - 1].value, line);
+      } else if (child_ == Child::Romanized) {
+        Romanization& romanized = romanizations_[romanizationCount_ - 1];
+        if (continues) {
+          join(romanized.value, line);
+        } else if (line.tag == "SURN" && !romanized.haveSurn) {
+          romanized.haveSurn = true;
+          romanized.surn.assign(line.value);
+          grandchild_ = Grandchild::Surn;
+        }
+      }
+    } else if (line.level == 4 && child_ == Child::Romanized && grandchild_ == Grandchild::Surn &&
+               continues) {
+      join(romanizations_[romanizationCount_ - 1].surn, line);
     }
   }
 
+  // The NAME's own surname, then its married ones, in file order.
   void finishName() {
     inName_ = false;
-    const std::string_view surname = gedcomSurname(value_, haveSurn_ ? surn_ : std::string_view());
+    child_ = Child::Other;
+    setQuick();
+    const std::string_view surname =
+        handedOn_ ? std::string_view()
+                  : gedcomSurname(value_, haveSurn_ ? surn_ : std::string_view());
     if (!surname.empty()) {
-      handOn(surname, surname.size());
+      give(surname, nameLine_, true);
+    }
+    for (std::size_t i = 0; i < marriedCount_; ++i) {
+      const std::string_view married = gedcomSurname(married_[i].value, married_[i].value);
+      if (!married.empty()) {
+        give(married, married_[i].line, false);
+      }
     }
   }
 
-  // `readable`: bytes from the surname's start that may be read.
-  void handOn(std::string_view surname, std::size_t readable) {
-    if constexpr (requires { names_.nameLine(std::size_t{}); }) {
-      names_.nameLine(nameLine_);
+  // Hands the name on now, where it needs no speller and none waits before
+  // it; else it waits for its record's end.
+  void give(std::string_view surname, std::size_t line, bool withRomanizations) {
+    if (gedcom_detail::holdsDoubleAt(surname)) {
+      unescaped_.assign(surname);
+      gedcom_detail::collapseDoubleAts(unescaped_);
+      surname = unescaped_;
     }
+    if (waitingCount_ == 0 && spellsAsItIs(surname)) {
+      handOn(surname, line, {});
+      return;
+    }
+    Waiting& waiting = gedcom_detail::nextItem(waiting_, waitingCount_);
+    waiting.surname.assign(surname);
+    waiting.line = line;
+    waiting.romanizedCount = 0;
+    for (std::size_t i = 0; withRomanizations && i < romanizationCount_; ++i) {
+      const Romanization& romanized = romanizations_[i];
+      const std::string_view its =
+          gedcomSurname(romanized.value, romanized.haveSurn ? romanized.surn : std::string_view());
+      if (!its.empty()) {
+        std::string& kept = gedcom_detail::nextItem(waiting.romanized, waiting.romanizedCount);
+        kept.assign(its);
+        gedcom_detail::collapseDoubleAts(kept);
+      }
+    }
+  }
+
+  void handOnWaiting() {
+    for (std::size_t i = 0; i < waitingCount_; ++i) {
+      const Waiting& waiting = waiting_[i];
+      handOn(waiting.surname, waiting.line,
+             std::span<const std::string>(waiting.romanized.data(), waiting.romanizedCount));
+    }
+    waitingCount_ = 0;
+  }
+
+  bool spellsAsItIs(std::string_view surname) const {
+    return encoding_ == TextEncoding::Cp437 || isAscii(surname);
+  }
+
+  // A name that would be spelled anew takes the first romanization that
+  // code page 437 holds as it is, and goes on as the file spells that.
+  // `readable`: bytes from the surname's start that may be read.
+  void handOn(std::string_view surname, std::size_t line, std::span<const std::string> romanized,
+              std::size_t readable = 0) {
+    if constexpr (requires { names_.nameLine(std::size_t{}); }) {
+      names_.nameLine(line);
+    }
+    readable = std::max(readable, surname.size());
     if (encoding_ == TextEncoding::Cp437 || isAscii(surname, readable)) {
       names_.addName(surname, readable);
       return;
     }
-    addSpelledName(speller_, encoding_, surname, spelled_, original_, names_);
+    const std::string_view language = personLanguage_.empty() ? fileLanguage_ : personLanguage_;
+    if (!romanized.empty() && speller_.spell(encoding_, surname, spelled_, nullptr, language)) {
+      for (const std::string& its : romanized) {
+        if (!speller_.spell(encoding_, its, spelled_, nullptr, language)) {
+          names_.addName(spelled_, spelled_.size());
+          return;
+        }
+      }
+    }
+    addSpelledName(speller_, encoding_, surname, spelled_, original_, names_, language);
   }
 
   Names& names_;
   std::size_t padding_;
-  Cp437Speller speller_;
+  Speller speller_;
   TextEncoding encoding_ = TextEncoding::Utf8;  // GEDCOM 7 has no CHAR: always UTF-8
   bool byteOrderMark_ = false;                  // a UTF-8 mark outranks CHAR
   bool started_ = false;
   Record record_ = Record::Other;
+  bool otherRecord_ = false;  // record_ told apart without a branch
+  bool individual_ = false;
+  bool quick_ = false;
+  char watchedTag_ = '\0';  // '_' while a NAME that has gone on may have a _MARNM
   std::size_t lineNumber_ = 0;
+  std::string fileLanguage_;
+  std::string personLanguage_;
+  // The NAME being read.
   bool inName_ = false;
+  bool handedOn_ = false;  // its own name went on from its line
   std::size_t nameLine_ = 0;
   std::string value_;  // the NAME value, its CONC and CONT joined
   std::string surn_;
   bool haveSurn_ = false;
+  std::vector<Romanization> romanizations_;
+  std::size_t romanizationCount_ = 0;
+  std::vector<MarriedName> married_;
+  std::size_t marriedCount_ = 0;
   Child child_ = Child::Other;
+  Grandchild grandchild_ = Grandchild::Other;
+  // Names waiting for the record's end.
+  std::vector<Waiting> waiting_;
+  std::size_t waitingCount_ = 0;
+  std::string unescaped_;
   std::string spelled_;
   std::string original_;
 };

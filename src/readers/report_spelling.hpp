@@ -11,11 +11,13 @@ namespace trevanox {
 // Spells name into spelled and hands it to names: a name spelled another
 // way stops for correction even without a marker; one that spells to
 // nothing (a lone combining mark) gives no name, as an empty one does.
-template <class Names>
-void addSpelledName(Cp437Speller& speller, TextEncoding encoding, std::string_view name,
-                    std::string& spelled, std::string& original, Names& names) {
+// `language`: the language the source says the name is in, if any.
+template <class Speller, class Names>
+void addSpelledName(Speller& speller, TextEncoding encoding, std::string_view name,
+                    std::string& spelled, std::string& original, Names& names,
+                    std::string_view language = {}) {
   original.assign(name);  // ASCII or code page 437: as it is
-  const bool changed = speller.spell(encoding, name, spelled, &original);
+  const bool changed = speller.spell(encoding, name, spelled, &original, language);
   if (spelled.empty()) {
     names.addUnspellableName(original);
     return;

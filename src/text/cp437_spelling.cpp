@@ -77,7 +77,7 @@ Cp437Speller::Cp437Speller() = default;
 Cp437Speller::~Cp437Speller() = default;
 
 bool Cp437Speller::spell(TextEncoding encoding, std::string_view text, std::string& out,
-                         std::string* decoded) {
+                         std::string* decoded, std::string_view /*language*/) {
   if (encoding == TextEncoding::Cp437 || isAscii(text)) {
     out.assign(text);
     return false;

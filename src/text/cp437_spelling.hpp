@@ -68,7 +68,7 @@ class Cp437Speller {
   // neither ASCII nor code page 437, `decoded` (when given) gets it as read,
   // in UTF-8; else it is left alone.
   bool spell(TextEncoding encoding, std::string_view text, std::string& out,
-             std::string* decoded = nullptr);
+             std::string* decoded = nullptr, std::string_view language = {});
 
  private:
   struct Icu;

@@ -69,7 +69,9 @@ TEST(GedcomSurnameTest, TakesTheTextBetweenTheSlashesElseTheSurn) {
       {"John Smith", "Smith", "Smith"},
       {"John Smith", " Smith ", "Smith"},
       {"John Smith", "", ""},
-      {"John //", "Smith", ""},  // an empty surname gives no name
+      {"John //", "Smith", "Smith"},      // nothing between the slashes: the SURN
+      {"John Smith/", "Smith", "Smith"},  // nothing after a lone slash
+      {"John //", "", ""},                // an empty surname gives no name
       {"John / /", "", ""},
       {"John /Smith", "", "Smith"},  // a lone slash: the rest of the value
       {"/A/B/C/", "", "A"},
@@ -162,6 +164,91 @@ TEST_F(GedcomFixture, FragmentsAndTheNamesTheyGive) {
   }
 }
 
+TEST_F(GedcomFixture, ANamesSubRecordsAndTheNamesTheyGive) {
+  struct Case {
+    std::string_view what;
+    std::string person;  // the lines after "0 @I1@ INDI"
+    std::string list;
+  };
+  const Case cases[] = {
+      {"ROMN (GEDCOM 5.5.1)",
+       "1 NAME \xE5\xA4\xAA\xE9\x83\x8E /\xE5\xB1\xB1\xE7\x94\xB0/\n2 ROMN Taro /Yamada/\n"
+       "3 TYPE romaji\n1 SEX M\n",
+       "Yamada\r\n"},
+      {"TRAN (GEDCOM 7)",
+       "1 NAME \xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD "
+       "/\xD0\xAF\xD0\xBA\xD0\xBE\xD0\xB2\xD0\xBB\xD0\xB5\xD0\xB2/\n"
+       "2 TRAN Ivan /Yakovlev/\n3 LANG en-Latn\n",
+       "Yakovlev\r\n"},
+      {"the first ROMN that spells as it is",
+       "1 NAME /\xE5\xA4\xA7\xE9\x87\x8E/\n2 ROMN Taro\n2 ROMN Tar\xC5\x8D /\xC5\x8Cno/\n"
+       "2 ROMN Taro /Ohno/\n2 ROMN /Oono/\n",
+       "Ohno\r\n"},
+      {"no ROMN spells: the machine's spelling",
+       "1 NAME /\xE5\xA4\xA7\xE9\x87\x8E/\n2 ROMN Tar\xC5\x8D /\xC5\x8Cno/\n", "da ye\r\n"},
+      {"a ROMN's letters of code page 437 are its bytes",
+       "1 NAME /\xD0\x97\xD1\x8B\xD0\xBA\xD0\xBE\xD0\xB2/\n2 ROMN /Z\xC3\xBCkov/\n",
+       "Z\x81kov\r\n"},
+      {"a NAME that spells as it is keeps its spelling",
+       "1 NAME Hans /M\xC3\xBCller/\n2 ROMN Hans /Mueller/\n", "M\x81ller\r\n"},
+      {"a ROMN without slashes: its own SURN",
+       "1 NAME \xE5\xA4\xAA\xE9\x83\x8E /\xE5\xB1\xB1\xE7\x94\xB0/\n2 SURN "
+       "\xE5\xB1\xB1\xE7\x94\xB0\n"
+       "2 ROMN Taro Yamada\n3 GIVN Taro\n3 SURN Yamada\n",
+       "Yamada\r\n"},
+      {"a NAME without a surname gives none, whatever its ROMN",
+       "1 NAME \xE5\xA4\xAA\xE9\x83\x8E\n2 ROMN Taro /Yamada/\n", ""},
+      {"a ROMN continued",
+       "1 NAME /\xE5\xB1\xB1\xE7\x94\xB0/\n2 ROMN Taro /Yama\n3 CONC da/\n"
+       "1 NAME /\xE5\xA4\xA7\xE9\x87\x8E/\n2 ROMN Taro\n3 SURN O\n4 CONC hno\n",
+       "Yamada\r\nOhno\r\n"},
+      {"@@ is one @",
+       "1 NAME Ann /O@@Hara/\n1 NAME Ann\n2 SURN O@@Neil\n"
+       "1 NAME /\xE5\xB1\xB1\xE7\x94\xB0/\n2 ROMN /Ya@@mada/\n1 NAME /Zed/\n2 _MARNM Mc@@@@Coy\n",
+       "O@Hara\r\nO@Neil\r\nYa@mada\r\nZed\r\nMc@@Coy\r\n"},
+      {"John // and its SURN", "1 NAME John //\n2 GIVN John\n2 SURN Smith\n", "Smith\r\n"},
+      {"John Smith/ and its SURN", "1 NAME John Smith/\n2 SURN Smith\n", "Smith\r\n"},
+      {"John Smith/ without SURN", "1 NAME John Smith/\n2 GIVN John\n", ""},
+      {"_MARNM (MyHeritage)",
+       "1 NAME Mary /Jones/\n2 GIVN Mary\n2 SURN Jones\n2 _MARNM Smith\n1 SEX F\n"
+       "1 NAME Mary /Brown/\n",
+       "Jones\r\nSmith\r\nBrown\r\n"},
+      {"several _MARNM, one with slashes, one continued",
+       "1 NAME Mary\n2 _MARNM Smith\n2 _MARNM Mary /Green/\n2 _MARNM van\n3 CONT Dyke\n"
+       "2 _MARNM \n",
+       "Smith\r\nGreen\r\nvan Dyke\r\n"},
+      {"_MARNM among other sub-records",
+       "1 NAME Mary /Jones/\n2 GIVN Mary\n2 _UID 1A\n2 SURN Jones\n2 _MARNM Smith\n3 CONC e\n"
+       "2 NOTE x\n3 CONC y\n1 SEX F\n",
+       "Jones\r\nSmithe\r\n"},
+      {"_MARNM under another fact gives nothing",
+       "1 NAME Mary /Jones/\n1 BIRT\n2 _MARNM Smith\n1 NAME Ann\n2 SURN Brown\n1 DEAT\n"
+       "2 _MARNM Green\n",
+       "Jones\r\nBrown\r\n"},
+      {"_AKA, ALIA and _RUFNAME give nothing",
+       "1 NAME Hans /Meier/\n2 _RUFNAME Hans\n2 _AKA /Maier/\n1 ALIA Hans /Mayer/\n"
+       "1 _AKA /Meyer/\n",
+       "Meier\r\n"},
+      {"SPFX stays out",
+       "1 NAME Ludwig van\n2 SPFX van\n2 SURN Beethoven\n1 NAME Jan /van Dyke/\n2 SPFX van\n"
+       "2 SURN Dyke\n",
+       "Beethoven\r\nvan Dyke\r\n"},
+      {"sub-records that jump a level give nothing",
+       "1 NAME /\xE5\xB1\xB1\xE7\x94\xB0/\n3 ROMN /Yamada/\n4 SURN Yamada\n"
+       "1 NAME Mary /Jones/\n3 _MARNM Smith\n",
+       "shan tian\r\nJones\r\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(convert("0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n" + c.person + "0 TRLR\n"), c.list)
+        << c.what;
+    EXPECT_FALSE(error.failed()) << c.what;
+  }
+  // Other records' romanizations and married names give nothing.
+  EXPECT_EQ(convert("0 HEAD\n1 CHAR UTF-8\n0 @S1@ SUBM\n1 NAME /Sub/\n2 _MARNM Other\n"
+                    "2 ROMN /Other/\n0 @I1@ INDI\n1 NAME /Kept/\n"),
+            "Kept\r\n");
+}
+
 TEST_F(GedcomFixture, EachEncodingGivesCodePage437) {
   struct Case {
     std::string_view what;
@@ -215,7 +302,13 @@ TEST_F(GedcomFixture, ReadsTheSameInAnyChunking) {
   for (int i = 0; i < 900; ++i) {
     text += u"0 @I" + std::u16string(1, static_cast<char16_t>(u'0' + i % 10)) +
             u"@ INDI\n1 NAME Anna /M\u00FCller\u0416/\n2 GIVN Anna\n";
-    expected += "M\x81llerZ\r\n";  // Ж is Ž in Latin, Z in ASCII
+    if (i % 2 == 0) {
+      // The file's own romanization and a married name, both continued.
+      text += u"2 ROMN Anna /Mu\n3 CONC eller/\n2 _MARNM Sm\n3 CONC ith\n1 SEX F\n";
+      expected += "Mueller\r\nSmith\r\n";
+    } else {
+      expected += "M\x81llerZ\r\n";  // Ж is Ž in Latin, Z in ASCII
+    }
   }
   std::string utf8;
   for (const char16_t unit : text) {
@@ -274,6 +367,124 @@ TEST_F(GedcomFixture, ATransliteratedNameStopsForCorrectionAndIsFlagged) {
   EXPECT_EQ(flagged,
             (std::vector<std::pair<std::size_t, std::string>>{{6, "Zykov"}, {10, "van Dyke"}}));
   EXPECT_FALSE(error.failed());
+}
+
+// Spells as the program's speller does, and keeps what it was asked.
+using Asked = std::vector<std::pair<std::string, std::string>>;  // text, language
+class RecordingSpeller {
+ public:
+  explicit RecordingSpeller(Asked& asked) : asked_(asked) {}
+  bool spell(TextEncoding encoding, std::string_view text, std::string& out,
+             std::string* decoded = nullptr, std::string_view language = {}) {
+    asked_.emplace_back(std::string(text), std::string(language));
+    return speller_.spell(encoding, text, out, decoded, language);
+  }
+
+ private:
+  Asked& asked_;
+  Cp437Speller speller_;
+};
+
+// Keeps every name handed on, with the line it was given.
+struct RecordedName {
+  std::size_t line;
+  std::string name;
+  bool changed;
+  bool operator==(const RecordedName&) const = default;
+};
+void PrintTo(const RecordedName& n, std::ostream* out) {
+  *out << n.line << ":" << n.name << (n.changed ? " (changed)" : "");
+}
+class RecordingNames {
+ public:
+  void nameLine(std::size_t line) { line_ = line; }
+  void addName(std::string_view name, std::size_t /*readable*/ = 0) {
+    names.push_back({line_, std::string(name), false});
+  }
+  void addChangedName(std::string_view name, std::string_view /*original*/) {
+    names.push_back({line_, std::string(name), true});
+  }
+  void addUnspellableName(std::string_view /*original*/) {}
+  std::vector<RecordedName> names;
+
+ private:
+  std::size_t line_ = 0;
+};
+
+TEST(GedcomNamesTest, TheIndividualsOrTheFilesLanguageGoesToTheSpeller) {
+  const std::string zykov = "/\xD0\x97\xD1\x8B\xD0\xBA\xD0\xBE\xD0\xB2/";
+  const std::string yamada = "/\xE5\xB1\xB1\xE7\x94\xB0/";
+  struct Case {
+    std::string_view what;
+    std::string file;
+    Asked asked;
+    std::vector<RecordedName> names;
+  };
+  const Case cases[] = {
+      {"the header's, in 5.5.1 words",
+       "0 HEAD\n1 CHAR UTF-8\n1 LANG Russian\n0 @I1@ INDI\n1 NAME Ivan " + zykov + "\n1 SEX M\n",
+       {{"\xD0\x97\xD1\x8B\xD0\xBA\xD0\xBE\xD0\xB2", "Russian"}},
+       {{5, "Zykov", true}}},
+      {"GEDCOM 7's, in a tag",
+       "0 HEAD\n1 GEDC\n2 VERS 7.0\n1 LANG ru\n0 @I1@ INDI\n1 NAME " + zykov + "\n",
+       {{"\xD0\x97\xD1\x8B\xD0\xBA\xD0\xBE\xD0\xB2", "ru"}},
+       {{6, "Zykov", true}}},
+      // The individual's LANG after its NAMEs: they wait for the record's
+      // end, the ASCII one after the waiting one too, each with its line.
+      {"the individual's outranks the header's",
+       "0 HEAD\n1 LANG English\n0 @I1@ INDI\n1 NAME " + zykov +
+           "\n1 NAME /Smith/\n2 _MARNM Jones\n1 LANG Ukrainian\n0 @I2@ INDI\n1 NAME " + zykov +
+           "\n0 @I3@ INDI\n1 NAME /Brown/\n",
+       {{"\xD0\x97\xD1\x8B\xD0\xBA\xD0\xBE\xD0\xB2", "Ukrainian"},
+        {"\xD0\x97\xD1\x8B\xD0\xBA\xD0\xBE\xD0\xB2", "English"}},
+       {{4, "Zykov", true},
+        {5, "Smith", false},
+        {6, "Jones", false},
+        {9, "Zykov", true},
+        {11, "Brown", false}}},
+      {"a submitter's is no one's",
+       "0 HEAD\n0 @S1@ SUBM\n1 NAME /Sub/\n1 LANG German\n0 @I1@ INDI\n1 NAME " + zykov + "\n",
+       {{"\xD0\x97\xD1\x8B\xD0\xBA\xD0\xBE\xD0\xB2", ""}},
+       {{6, "Zykov", true}}},
+      // A romanization is tried only where the NAME would be spelled anew.
+      {"a romanization is spelled with it",
+       "0 HEAD\n1 LANG Japanese\n0 @I1@ INDI\n1 NAME " + yamada +
+           "\n2 ROMN /Yamada/\n1 NAME /Smith/\n2 ROMN /Smyth/\n",
+       {{"\xE5\xB1\xB1\xE7\x94\xB0", "Japanese"}, {"Yamada", "Japanese"}},
+       {{4, "Yamada", false}, {6, "Smith", false}}},
+      {"a file in code page 437 needs no speller",
+       "0 HEAD\n1 CHAR IBMPC\n1 LANG German\n0 @I1@ INDI\n1 NAME /M\x81ller/\n",
+       {},
+       {{5, "M\x81ller", false}}},
+  };
+  for (const Case& c : cases) {
+    RecordingNames names;
+    Asked asked;
+    GedcomNames<RecordingNames, RecordingSpeller> gedcom(names, 0, asked);
+    std::size_t from = 0;
+    while (from < c.file.size()) {
+      const std::size_t end = c.file.find('\n', from);
+      ASSERT_TRUE(gedcom.take(std::string_view(c.file).substr(from, end - from))) << c.what;
+      from = end + 1;
+    }
+    gedcom.finish();
+    EXPECT_EQ(asked, c.asked) << c.what;
+    EXPECT_EQ(names.names, c.names) << c.what;
+  }
+}
+
+TEST_F(GedcomFixture, AMarriedNameIsFlaggedAtItsOwnLine) {
+  const std::string path = dir.write("tree.ged",
+                                     "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Mary /Jones/\n"
+                                     "2 GIVN Mary\n2 _MARNM van Dyke\n1 NAME Mary /Le Blanc/\n"
+                                     "2 _MARNM Smith\n");
+  std::vector<std::pair<std::size_t, std::string>> flagged;
+  const std::size_t total = previewFlaggedNames(
+      {path, "", ReportLayout::Gedcom, true}, error, posixFileApi(),
+      [&flagged](std::size_t line, std::string_view name) { flagged.emplace_back(line, name); });
+  EXPECT_EQ(total, 4u);
+  EXPECT_EQ(flagged,
+            (std::vector<std::pair<std::size_t, std::string>>{{6, "van Dyke"}, {7, "Le Blanc"}}));
 }
 
 TEST_F(GedcomFixture, ResavedReportsAreWrittenInCodePage437) {
