@@ -137,6 +137,7 @@ bool ListFile::create(std::string_view listName) {
   entry_ = std::move(target.entry);
   directoryShown_ = std::move(target.directoryShown);
   replace_ = target.replace;
+  replacing_ = target.kind == ListTarget::Kind::Regular;
   fd_ = createUnfinished(target.kind == ListTarget::Kind::Regular, target.info);
   return fd_ >= 0;
 }
@@ -295,7 +296,7 @@ int ListFile::copyIntoList() {
     error = writeWhole(files_, to, block.data(), static_cast<std::size_t>(got));
     at += got;
   }
-  if (error == 0 && durable_ && files_.fdatasync(to) != 0) {
+  if (error == 0 && flushes() && files_.fdatasync(to) != 0) {
     error = errno;
   }
   files_.close(from);
@@ -326,7 +327,7 @@ void ListFile::commit() {
   const FatalSignalsHeld held;
   // The run's record decides: a failure anywhere, the report's included,
   // leaves the old list as it was.
-  if (!errors_.failed() && durable_ && files_.fdatasync(fd) != 0) {
+  if (!errors_.failed() && flushes() && files_.fdatasync(fd) != 0) {
     errors_.record(RunError::Action::Write, name_, errno);
   }
   if (!errors_.failed() && mode_ == Mode::Unnamed) {

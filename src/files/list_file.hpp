@@ -38,8 +38,9 @@ class ListFile {
   // listName; asked before any name is read (the list is made later).
   bool canCreate(std::string_view listName);
   // The list holds the user's typed corrections: its data is flushed to
-  // disk before it is named, and its directory after, so that a power cut
-  // leaves the old list or the whole new one.
+  // disk before it is named even when it replaces no list, and its
+  // directory after, so that a power cut leaves the old list or the whole
+  // new one, and the new one's name.
   void makeDurable() { durable_ = true; }
 
   // Creates the file the list is written to; false with the failure recorded.
@@ -82,6 +83,11 @@ class ListFile {
   int fd_ = -1;
   Mode mode_ = Mode::AsItIs;
   bool durable_ = false;
+  // An old list is replaced: the new one is flushed before it takes the
+  // old one's name, by any run. Some file systems (XFS) do not flush a
+  // file renamed over another, and a power cut would leave neither list.
+  bool replacing_ = false;
+  bool flushes() const { return durable_ || replacing_; }
   std::string name_;  // the list's name as given, for messages
   OwnedDescriptor directory_;
   std::string entry_;           // the list's name in directory_

@@ -278,7 +278,8 @@ TEST_F(ListFileE2eTest, ABrokenPipeEndsTheCommandLineSilentlyBySigpipe) {
 // A file system image on a loop device, mounted under the test's directory.
 class LoopMount {
  public:
-  explicit LoopMount(const std::filesystem::path& dir) : image_(dir / "fs.img"), at_(dir / "m") {}
+  explicit LoopMount(const std::filesystem::path& dir, std::string type = "ext4")
+      : image_(dir / "fs.img"), at_(dir / "m"), type_(std::move(type)) {}
   ~LoopMount() {
     if (mounted_) {
       std::system(("umount " + shellQuote(at_.string()) + " 2>/dev/null").c_str());
@@ -287,15 +288,19 @@ class LoopMount {
   // Empty when mounted; else why not.
   std::string mount(bool format) {
     std::filesystem::create_directories(at_);
-    if (format && std::system(("truncate -s 64M " + shellQuote(image_.string()) +
-                               " && mkfs.ext4 -q " + shellQuote(image_.string()) + " 2>/dev/null")
+    // XFS takes no file system smaller than 300 MB; the image is sparse.
+    const bool xfs = type_ == "xfs";
+    if (format && std::system(("truncate -s " + std::string(xfs ? "320M " : "64M ") +
+                               shellQuote(image_.string()) + " && mkfs." + type_ + " -q " +
+                               shellQuote(image_.string()) + " >/dev/null 2>&1")
                                   .c_str()) != 0) {
-      return "cannot make an ext4 image (mkfs.ext4)";
+      return "cannot make an " + type_ + " image (mkfs." + type_ + ")";
     }
     // Without noauto_da_alloc ext4 flushes a file renamed over another on its
-    // own; with it only the program's own syncs make the list survive.
-    if (std::system(("mount -o loop,noauto_da_alloc " + shellQuote(image_.string()) + " " +
-                     shellQuote(at_.string()) + " 2>/dev/null")
+    // own; with it only the program's own syncs make the list survive. XFS
+    // never does.
+    if (std::system(("mount -o " + std::string(xfs ? "loop " : "loop,noauto_da_alloc ") +
+                     shellQuote(image_.string()) + " " + shellQuote(at_.string()) + " 2>/dev/null")
                         .c_str()) != 0) {
       return "cannot mount a loop device here (needs root and /dev/loop*)";
     }
@@ -308,7 +313,8 @@ class LoopMount {
     if (fd < 0) {
       return false;
     }
-    // EXT4_IOC_SHUTDOWN, EXT4_GOING_FLAGS_NOLOGFLUSH.
+    // EXT4_IOC_SHUTDOWN and XFS_IOC_GOINGDOWN are one request; its flag 2
+    // is "no log flush" for both.
     unsigned flags = 2;
     const bool done = ::ioctl(fd, _IOR('X', 125, unsigned), &flags) == 0;
     ::close(fd);
@@ -322,6 +328,7 @@ class LoopMount {
  private:
   std::filesystem::path image_;
   std::filesystem::path at_;
+  std::string type_;
   bool mounted_ = false;
 };
 
@@ -352,6 +359,44 @@ TEST_F(ListFileE2eTest, TheScreensListSurvivesAPowerCutRightAfterTheRun) {
       << "after the cut the list holds " << readFile("m/L.nmf").size() << " bytes";
   EXPECT_EQ(leftovers(dir_ / "m"), std::vector<std::string>{});
 }
+
+// The command line replaces an old list as safely: with no flush of its
+// own a file renamed over another reaches the disk empty on XFS, and the
+// old list is gone too.
+class PowerCutOn : public ListFileE2eTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(PowerCutOn, TheCommandLinesListSurvivesAPowerCutRightAfterTheRun) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "a loop mount needs root";
+  }
+  LoopMount disk(dir_, GetParam());
+  if (const std::string why = disk.mount(true); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+  writeFile("r.txt", report(20000));
+  writeFile("m/L.nmf", kOld);
+  ASSERT_EQ(std::system("sync"), 0);
+  const std::string command = shellQuote(TREVANOX_BINARY) + " -f fr -o m/L.nmf r.txt";
+  ASSERT_EQ(std::system(("cd " + shellQuote(dir_.string()) + " && " + command).c_str()), 0);
+  // Another program syncs a file of its own there: the log, the rename in
+  // it, reaches the disk, whatever became of the list's data.
+  const int other = ::open((dir_ / "m" / "other").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::write(other, "x", 1), 1);
+  ASSERT_EQ(::fsync(other), 0);
+  ::close(other);
+  if (!disk.cut()) {
+    GTEST_SKIP() << "this kernel cannot shut a " << GetParam() << " file system down";
+  }
+  disk.unmount();
+  ASSERT_EQ(disk.mount(false), "");
+  const std::string list = readFile("m/L.nmf");
+  EXPECT_TRUE(list == listOf(20000) || list == kOld)
+      << "after the cut the list holds " << list.size() << " bytes";
+}
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, PowerCutOn, ::testing::Values("ext4", "xfs"),
+                         [](const auto& info) { return std::string(info.param); });
 
 }  // namespace
 }  // namespace trevanox::e2e

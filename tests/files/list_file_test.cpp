@@ -51,7 +51,7 @@ class ListFileTest : public ::testing::Test {
   std::string list_ = dir_.file("NAMCODE.NMF");
 };
 
-TEST_F(ListFileTest, TheScreensListIsSyncedBeforeTheRenameAndItsDirectoryAfter) {
+TEST_F(ListFileTest, AListIsSyncedBeforeItReplacesAnotherAndTheScreensAlways) {
   struct Case {
     const char* name;
     bool durable;
@@ -61,8 +61,10 @@ TEST_F(ListFileTest, TheScreensListIsSyncedBeforeTheRenameAndItsDirectoryAfter) 
   const Case cases[] = {
       {"screens, new list", true, false, {"write", "fdatasync", "linkat", "renameat", "fsync"}},
       {"screens, replacing", true, true, {"write", "fdatasync", "linkat", "renameat", "fsync"}},
-      // Like sort -o: what the report gives again is not synced.
-      {"command line", false, true, {"write", "linkat", "renameat"}},
+      // A list the report can give again need not be synced when it is new;
+      // over an old list it is, or a power cut could leave neither.
+      {"command line, new list", false, false, {"write", "linkat", "renameat"}},
+      {"command line, replacing", false, true, {"write", "fdatasync", "linkat", "renameat"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
