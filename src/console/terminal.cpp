@@ -436,12 +436,12 @@ void Terminal::show(bool full) {
       }
       // The characters' part of the row is blanked in their colour first.
       const bool plain = column < cellsEnd;
-      wchar_t glyph[2] = {plain ? static_cast<wchar_t>(cp437ToUnicode(cell.ch)) : L' ', L'\0'};
+      wchar_t glyph = plain ? static_cast<wchar_t>(cp437ToUnicode(cell.ch)) : L' ';
       // A locale that cannot show the glyph gets a stand-in, not a gap.
-      if (::wcwidth(glyph[0]) != 1) {
-        glyph[0] = L'?';
+      if (::wcwidth(glyph) != 1) {
+        glyph = L'?';
       }
-      s.putGlyph(row, column, glyph[0], plain ? cell.attribute : characters->attribute);
+      s.putGlyph(row, column, glyph, plain ? cell.attribute : characters->attribute);
     }
     s.shownCharacters[static_cast<std::size_t>(row)] =
         characters != nullptr ? *characters : RowCharacters{};
