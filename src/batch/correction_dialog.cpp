@@ -5,6 +5,7 @@
 #include <string>
 
 #include "batch/screen_layout.hpp"
+#include "batch/stop_reason.hpp"
 #include "console/field_editor.hpp"
 #include "console/trim.hpp"
 
@@ -31,6 +32,14 @@ void CorrectionDialog::correctName(NameBatch& batch, std::size_t index) {
   if (const ReportPosition& where = batch.position(index); where.line != 0) {
     screen_.printAt(progressText(where), layout::kProgressRow, layout::kCorrectingLabelColumn);
   }
+  const std::string_view read = batch.original(index);
+  const bool respelled = batch.respelled(index);
+  screen_.printAt("Read:", layout::kReadRow, layout::kCorrectingLabelColumn);
+  screen_.printCharactersAt(readCharacters(read, respelled), layout::kReadRow,
+                            layout::kCorrectingFieldColumn);
+  screen_.printAt("Stopped for:", layout::kStopReasonRow, layout::kCorrectingLabelColumn);
+  screen_.printCharactersAt(stopReason(batch.name(index), read, respelled), layout::kStopReasonRow,
+                            layout::kCorrectingFieldColumn);
 
   // Two extra cells let the user lengthen the name a little.
   std::string field = std::string(batch.name(index)) + "  ";
@@ -58,8 +67,9 @@ void CorrectionDialog::correctName(NameBatch& batch, std::size_t index) {
   }
   lastStopEnded_ = now_();
   // Wiped to the row's end, so no tail of a long name stays behind.
-  screen_.printAt(blank, layout::kCorrectingRow, layout::kCorrectingLabelColumn);
-  screen_.printAt(blank, layout::kProgressRow, layout::kCorrectingLabelColumn);
+  for (int row : layout::kStopWipedRows) {
+    screen_.printAt(blank, row, layout::kCorrectingLabelColumn);
+  }
   // Shown at once: while the report is read on to the next stop, no field
   // stands there looking editable, taking keys that the next stop discards.
   keys_.refresh();

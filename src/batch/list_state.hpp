@@ -15,6 +15,9 @@ struct ListState {
   std::size_t namesWritten = 0;
   std::size_t namesCorrected = 0;  // their text changed by the user
   std::size_t namesDropped = 0;
+  // Of those, the ones given the answer of an earlier stop for the same name.
+  std::size_t namesCorrectedAsBefore = 0;
+  std::size_t namesDroppedAsBefore = 0;
 };
 
 }  // namespace trevanox

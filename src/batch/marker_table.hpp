@@ -12,6 +12,9 @@ namespace trevanox {
 class MarkerTable {
  public:
   static constexpr std::array<std::string_view, 7> kMarkers = {" ", "(", "?", "^", "/", "Jr", "Sr"};
+  // What a stop calls each marker, in the same order.
+  static constexpr std::array<std::string_view, 7> kMarkerNames = {
+      "space", "parenthesis", "question mark", "caret", "slash", "Jr", "Sr"};
 
   // Index of the first marker (in table order) found in the name.
   static std::optional<std::size_t> firstMarker(std::string_view name);

@@ -23,8 +23,8 @@ std::size_t NameBatch::store(std::string_view text) {
   return offset;
 }
 
-void NameBatch::addNameSlow(std::string_view name, bool changed) {
-  spans_[count_] = Span{store(name), name.size(), here(), changed};
+void NameBatch::addNameSlow(std::string_view name, std::uint32_t original) {
+  spans_[count_] = Span{store(name), name.size(), here(), original};
   ++count_;
   if (count_ == kCapacity) {
     flushBatch();
@@ -32,12 +32,23 @@ void NameBatch::addNameSlow(std::string_view name, bool changed) {
   }
 }
 
-void NameBatch::addChangedName(std::string_view name, std::string_view /*original*/) {
-  if (count_ == 0 && !list_.editMode) {
-    addName(name);  // nothing stops: it goes straight on
+void NameBatch::addChangedName(std::string_view name, std::string_view original) {
+  if (!list_.editMode) {
+    addName(name);  // nothing stops: it goes on as any name
     return;
   }
-  addNameSlow(name, true);
+  originalSpans_.push_back(OriginalSpan{originals_.size(), original.size()});
+  originals_.append(original);
+  addNameSlow(name, static_cast<std::uint32_t>(originalSpans_.size()));
+}
+
+std::string_view NameBatch::original(std::size_t index) const {
+  const Span& span = spans_[index - 1];
+  if (span.original == 0) {
+    return name(index);
+  }
+  const OriginalSpan& at = originalSpans_[span.original - 1];
+  return std::string_view(originals_).substr(at.offset, at.length);
 }
 
 void NameBatch::addUnspellableName(std::string_view /*original*/) {
@@ -61,12 +72,37 @@ void NameBatch::removeName(std::size_t index) {
   --count_;
 }
 
+bool NameBatch::answerAsBefore(std::size_t index) {
+  const std::optional<std::string_view> answer = answers_.find(original(index), respelled(index));
+  if (!answer) {
+    return false;
+  }
+  if (answer->empty()) {
+    removeName(index);
+    ++list_.namesDropped;
+    ++list_.namesDroppedAsBefore;
+  } else if (*answer != trimTrailingSpacesAndNuls(name(index))) {
+    setName(index, *answer);
+    ++list_.namesCorrected;
+    ++list_.namesCorrectedAsBefore;
+  } else {
+    setName(index, *answer);  // kept, its trailing blanks trimmed as at its stop
+  }
+  return true;
+}
+
 void NameBatch::correctFlaggedNames() {
   std::size_t i = 1;
   // After a failure no list is made, so nobody is asked to correct for it.
   while (screens() && i <= count_ && !writer_.failed()) {
-    if (!spans_[i - 1].changed && !MarkerTable::holdsMarker(name(i))) {
+    if (!respelled(i) && !MarkerTable::holdsMarker(name(i))) {
       ++i;
+      continue;
+    }
+    // A name answered once is answered the same way wherever it comes again.
+    const std::size_t before = count_;
+    if (answerAsBefore(i)) {
+      i += count_ == before ? 1 : 0;
       continue;
     }
     // The user may take a while; what earlier flushes handed on is in the
@@ -75,15 +111,24 @@ void NameBatch::correctFlaggedNames() {
     if (writer_.failed()) {
       break;
     }
-    const std::size_t before = count_;
     const std::string shown(name(i));
+    const std::string read(original(i));
+    const bool wasRespelled = respelled(i);
     corrector_->correctName(*this, i);
+    // Esc ends correction: what it left is no answer for the names to come.
+    const bool answered = list_.editMode;
     // A removed name's place now holds the former last name: look at it next.
     if (count_ != before) {
       ++list_.namesDropped;
+      if (answered) {
+        answers_.remember(read, wasRespelled, {});
+      }
     } else {
       // Trailing blanks the field trims away are no change of the user's.
       list_.namesCorrected += name(i) != trimTrailingSpacesAndNuls(shown) ? 1 : 0;
+      if (answered) {
+        answers_.remember(read, wasRespelled, name(i));
+      }
       ++i;
     }
   }

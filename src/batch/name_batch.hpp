@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "batch/list_state.hpp"
+#include "batch/remembered_answers.hpp"
 #include "files/append_writer.hpp"
 
 namespace trevanox {
@@ -47,6 +48,8 @@ class NameBatch {
   void resetBatch() {
     count_ = 0;
     used_ = 0;
+    originals_.clear();
+    originalSpans_.clear();
   }
   // (`readable`: how many bytes from the name's start its reader may read;
   // the batch copies the name's own bytes only.)
@@ -73,7 +76,8 @@ class NameBatch {
   // A name whose spelling the reader changed (its characters had no place in
   // the list's code page): in edit mode it stops for correction whatever it
   // holds, so that the user sees the new spelling. `original` is the name as
-  // the report spells it, in UTF-8.
+  // the report spells it, in UTF-8; in edit mode the batch keeps it, for its
+  // stop and for the answer given there.
   void addChangedName(std::string_view name, std::string_view original);
   // A name none of whose characters the list's code page can spell (a lone
   // combining mark): it is no name, and counts as dropped.
@@ -106,6 +110,11 @@ class NameBatch {
     return {storage_.data() + span.offset, span.length};
   }
   const ReportPosition& position(std::size_t index) const { return spans_[index - 1].where; }
+  // Whether the reader spelled the name anew, and the name as the report
+  // spells it: UTF-8 when respelled, else the name's own code page 437
+  // bytes (as read, until correction changes them).
+  bool respelled(std::size_t index) const { return spans_[index - 1].original != 0; }
+  std::string_view original(std::size_t index) const;
   void setName(std::size_t index, std::string_view text);
   // The last name takes the removed one's place.
   void removeName(std::size_t index);
@@ -115,7 +124,13 @@ class NameBatch {
     std::size_t offset = 0;
     std::size_t length = 0;
     ReportPosition where;
-    bool changed = false;  // stops whether or not it holds a marker
+    // 0 for a name read as it is; else 1 + its place in originalSpans_.
+    // A respelled name stops whether or not it holds a marker.
+    std::uint32_t original = 0;
+  };
+  struct OriginalSpan {
+    std::size_t offset = 0;
+    std::size_t length = 0;
   };
 
   ReportPosition here() const {
@@ -125,7 +140,10 @@ class NameBatch {
   bool screens() const { return list_.editMode && corrector_ != nullptr; }
   void correctFlaggedNames();
   std::size_t store(std::string_view text);
-  void addNameSlow(std::string_view name, bool changed = false);
+  void addNameSlow(std::string_view name, std::uint32_t original = 0);
+  // Gives the name at index the answer an earlier stop gave the same name:
+  // false when none is remembered.
+  bool answerAsBefore(std::size_t index);
 
   ListState& list_;
   AppendWriter& writer_;
@@ -138,6 +156,11 @@ class NameBatch {
   std::size_t used_ = 0;
   std::vector<Span> spans_;
   std::size_t count_ = 0;
+  // The originals of the batch's respelled names, one after another.
+  std::string originals_;
+  std::vector<OriginalSpan> originalSpans_;
+  // For the whole run, across batches.
+  RememberedAnswers answers_;
   bool namesFound_ = false;
 };
 

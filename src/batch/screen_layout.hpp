@@ -75,6 +75,12 @@ inline constexpr int kCorrectingLabelColumn = 15;
 inline constexpr int kCorrectingFieldColumn = 28;
 // Where the stop is in the report; wiped with the field.
 inline constexpr int kProgressRow = 20;
+// The name as the report spells it, under the field so that a slip shows
+// against it, and what made it stop; wiped with the field.
+inline constexpr int kReadRow = 22;
+inline constexpr int kStopReasonRow = 23;
+inline constexpr std::array<int, 4> kStopWipedRows = {kCorrectingRow, kProgressRow, kReadRow,
+                                                      kStopReasonRow};
 
 // What ends a run in place of the completion prompt: a message and the key
 // to end, over whatever the correction dialog left (rows wiped to their end).

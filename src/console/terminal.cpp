@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/character_row.hpp"
 #include "console/fatal_signals.hpp"
 #include "console/key_decoder.hpp"
 #include "console/quote_name.hpp"
@@ -156,6 +157,12 @@ KeyDecoderSetup terminalKeySetup() {
   return setup;
 }
 
+// Columns the locale gives a character, as the terminal will show it.
+int terminalWidth(char32_t ch) {
+  const int width = ::wcwidth(static_cast<wchar_t>(ch));
+  return width == 1 || width == 2 ? width : 0;
+}
+
 }  // namespace
 
 struct Terminal::State {
@@ -172,6 +179,7 @@ struct Terminal::State {
 
   // What the terminal shows: the model's cells as of the last show.
   std::vector<Cell> shown;
+  std::vector<RowCharacters> shownCharacters;  // per row
   int shownRows = 0;
   int shownColumns = 0;
 
@@ -188,6 +196,7 @@ struct Terminal::State {
   }
 
   attr_t attributesFor(CellAttribute attribute, short& pair);
+  void putGlyph(int row, int column, wchar_t glyph, CellAttribute attribute);
   void sendShape(CursorShape shape);
   int nextInput();
   void showNotice();
@@ -227,6 +236,15 @@ attr_t Terminal::State::attributesFor(CellAttribute attribute, short& pair) {
   }
   pair = slot;  // 0 when the terminal ran out of pairs: its default colours
   return attrs;
+}
+
+void Terminal::State::putGlyph(int row, int column, wchar_t glyph, CellAttribute attribute) {
+  const wchar_t text[2] = {glyph, L'\0'};
+  short pair = 0;
+  const attr_t attrs = attributesFor(attribute, pair);
+  cchar_t c{};
+  setcchar(&c, text, attrs, pair, nullptr);
+  mvwadd_wch(stdscr, row, column, &c);
 }
 
 void Terminal::State::sendShape(CursorShape shape) {
@@ -393,28 +411,52 @@ void Terminal::show(bool full) {
     }
     werase(stdscr);
     s.shown.assign(cellCount, Cell{});
+    s.shownCharacters.assign(static_cast<std::size_t>(model.rowCount()), RowCharacters{});
     s.shownRows = visibleRows;
     s.shownColumns = visibleColumns;
   }
 
   for (int row = 0; row < visibleRows; ++row) {
-    for (int column = 0; column < visibleColumns; ++column) {
+    Cell* const was = &s.shown[static_cast<std::size_t>(row) * TextScreen::kColumns];
+    const RowCharacters* const characters = model.rowCharacters(row + 1);
+    const RowCharacters& shownCharacters = s.shownCharacters[static_cast<std::size_t>(row)];
+    bool changed =
+        full || (characters != nullptr ? *characters : RowCharacters{}) != shownCharacters;
+    for (int column = 0; column < TextScreen::kColumns && !changed; ++column) {
+      changed = model.cell(row + 1, column + 1) != was[column];
+    }
+    if (!changed) {
+      continue;
+    }
+    // A changed row is drawn whole: a wide character covers two cells, and
+    // what stood in either must go.
+    const int cellsEnd =
+        characters != nullptr ? std::min(characters->column - 1, visibleColumns) : visibleColumns;
+    for (int column = 0; column < TextScreen::kColumns; ++column) {
       const Cell& cell = model.cell(row + 1, column + 1);
-      Cell& was = s.shown[static_cast<std::size_t>(row) * TextScreen::kColumns + column];
-      if (!full && cell == was) {
+      was[column] = cell;
+      if (column >= visibleColumns) {
         continue;
       }
-      was = cell;
-      wchar_t glyph[2] = {static_cast<wchar_t>(cp437ToUnicode(cell.ch)), L'\0'};
+      // The characters' part of the row is blanked in their colour first.
+      const bool plain = column < cellsEnd;
+      wchar_t glyph = plain ? static_cast<wchar_t>(cp437ToUnicode(cell.ch)) : L' ';
       // A locale that cannot show the glyph gets a stand-in, not a gap.
-      if (::wcwidth(glyph[0]) != 1) {
-        glyph[0] = L'?';
+      if (::wcwidth(glyph) != 1) {
+        glyph = L'?';
       }
-      short pair = 0;
-      const attr_t attrs = s.attributesFor(cell.attribute, pair);
-      cchar_t c{};
-      setcchar(&c, glyph, attrs, pair, nullptr);
-      mvwadd_wch(stdscr, row, column, &c);
+      s.putGlyph(row, column, glyph, plain ? cell.attribute : characters->attribute);
+    }
+    s.shownCharacters[static_cast<std::size_t>(row)] =
+        characters != nullptr ? *characters : RowCharacters{};
+    if (characters != nullptr) {
+      for (const PlacedCharacter& placed :
+           layOutCharacters(characters->text, characters->column, terminalWidth)) {
+        if (placed.column - 1 + placed.width <= visibleColumns) {
+          s.putGlyph(row, placed.column - 1, static_cast<wchar_t>(placed.character),
+                     characters->attribute);
+        }
+      }
     }
   }
 

@@ -2,16 +2,22 @@
 
 #include <algorithm>
 
+#include "console/character_row.hpp"
+#include "text/code_page.hpp"
+
 namespace trevanox {
 
 TextScreen::TextScreen(std::function<int()> measureRows)
-    : measureRows_(std::move(measureRows)), cells_(static_cast<std::size_t>(kMinRows) * kColumns) {}
+    : measureRows_(std::move(measureRows)),
+      cells_(static_cast<std::size_t>(kMinRows) * kColumns),
+      characters_(kMinRows) {}
 
 void TextScreen::clearScreen() {
   if (measureRows_) {
     rowCount_ = std::max(kMinRows, measureRows_());
   }
   cells_.assign(static_cast<std::size_t>(rowCount_) * kColumns, Cell{' ', currentAttribute_});
+  characters_.assign(static_cast<std::size_t>(rowCount_), RowCharacters{});
   cursor_.row = 0;
   cursor_.column = 0;
 }
@@ -45,9 +51,38 @@ void TextScreen::printAtAttribute(std::string_view text, int row, int column,
     const long long index = rowStart + offset;
     if (offset >= 0 && index >= 0 && index < size) {
       cells_[static_cast<std::size_t>(index)] = Cell{static_cast<std::uint8_t>(byte), attribute};
+      RowCharacters& characters = characters_[static_cast<std::size_t>(index / kColumns)];
+      if (characters.column != 0 && index % kColumns + 1 >= characters.column) {
+        characters = RowCharacters{};
+      }
     }
     ++offset;
   }
+}
+
+void TextScreen::printCharactersAt(std::u32string_view text, int row, int column) {
+  if (row < 1 || row > rowCount_ || column < 1 || column > kColumns) {
+    return;
+  }
+  // The cells hold the code page 437 screen's view: its glyphs, escapes
+  // for the rest, blanks to the row's end.
+  printAt(std::string(static_cast<std::size_t>(kColumns - column + 1), ' '), row, column);
+  Cell* const rowCells = &cells_[static_cast<std::size_t>(row - 1) * kColumns];
+  for (const PlacedCharacter& placed : layOutCharacters(text, column, codePage437Width)) {
+    const auto byte = unicodeToCp437(placed.character);
+    rowCells[placed.column - 1] =
+        Cell{byte ? *byte : static_cast<std::uint8_t>('?'), currentAttribute_};
+  }
+  characters_[static_cast<std::size_t>(row - 1)] =
+      RowCharacters{column, std::u32string(text), currentAttribute_};
+}
+
+const RowCharacters* TextScreen::rowCharacters(int row) const {
+  if (row < 1 || row > rowCount_) {
+    return nullptr;
+  }
+  const RowCharacters& characters = characters_[static_cast<std::size_t>(row - 1)];
+  return characters.column != 0 ? &characters : nullptr;
 }
 
 void TextScreen::locateCursor(int row, int column) {

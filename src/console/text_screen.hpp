@@ -30,6 +30,16 @@ enum class CursorShape : std::uint8_t {
   Tall,      // insert: a block
 };
 
+// A text of any characters that a row shows from a column to its end, in
+// the terminal's own characters; the row's cells there hold what a code
+// page 437 screen would show of it.
+struct RowCharacters {
+  int column = 0;  // 1-based
+  std::u32string text;
+  CellAttribute attribute = colors::kNormal;
+  bool operator==(const RowCharacters&) const = default;
+};
+
 // The cursor as the caller keeps it: 0-based position, shape and visibility.
 struct CursorState {
   int row = 0;
@@ -55,6 +65,11 @@ class TextScreen {
   void setColor(std::optional<int> foreground, std::optional<int> background);
   void printAt(std::string_view text, int row, int column);
   void printAtAttribute(std::string_view text, int row, int column, CellAttribute attribute);
+  // Characters beyond code page 437 (a name as its file spells it), from
+  // (row, column) to the row's end, in the current colour: clipped to the
+  // row, never wrapped. A later write into those cells takes the row back
+  // to plain cells.
+  void printCharactersAt(std::u32string_view text, int row, int column);
 
   CursorState saveCursor() const { return cursor_; }
   void restoreCursor(const CursorState& state) { cursor_ = state; }
@@ -71,11 +86,14 @@ class TextScreen {
   const Cell& cell(int row, int column) const;
   std::string rowText(int row) const;  // the 80 bytes of a row
   std::string textAt(int row, int column, int length) const;
+  // What printCharactersAt left in a row, or null.
+  const RowCharacters* rowCharacters(int row) const;
 
  private:
   std::function<int()> measureRows_;
   int rowCount_ = kMinRows;
   std::vector<Cell> cells_;
+  std::vector<RowCharacters> characters_;  // per row; column 0: none
   CellAttribute currentAttribute_ = colors::kNormal;
   CursorState cursor_;
 };

@@ -1,6 +1,8 @@
 #include "run/conversion.hpp"
 
 #include "batch/marker_table.hpp"
+#include "console/fit_text.hpp"
+#include "console/text_screen.hpp"
 #include "files/append_writer.hpp"
 #include "files/line_reader.hpp"
 #include "files/utf16_report.hpp"
@@ -186,8 +188,14 @@ ConversionOutcome convertReport(const ConversionRequest& request, RunError& erro
     batch.closeBatch();
     namesFound = batch.anyNameFound();
   }
-  return {list.outputWritten, list.editMode,       namesFound,
-          list.namesWritten,  list.namesCorrected, list.namesDropped};
+  return {list.outputWritten,
+          list.editMode,
+          namesFound,
+          list.namesWritten,
+          list.namesCorrected,
+          list.namesDropped,
+          list.namesCorrectedAsBefore,
+          list.namesDroppedAsBefore};
 }
 
 namespace {
@@ -208,13 +216,52 @@ std::string summaryBeforeName(const ConversionOutcome& outcome) {
          " written to ";
 }
 
+namespace {
+
+// "37 corrected, 12 of them as before"
+std::string countPart(std::size_t count, std::size_t asBefore, std::string_view what) {
+  std::string part = grouped(count) + " " + std::string(what);
+  if (asBefore != 0) {
+    part += ", " + grouped(asBefore) + " of them as before";
+  }
+  return part;
+}
+
+std::string countsText(const ConversionOutcome& outcome) {
+  return countPart(outcome.namesCorrected, outcome.namesCorrectedAsBefore, "corrected") + ", " +
+         countPart(outcome.namesDropped, outcome.namesDroppedAsBefore, "dropped") + ".";
+}
+
+}  // namespace
+
 std::string summaryAfterName(const ConversionOutcome& outcome) {
-  return "; " + grouped(outcome.namesCorrected) + " corrected, " + grouped(outcome.namesDropped) +
-         " dropped.";
+  return "; " + countsText(outcome);
 }
 
 std::string runSummary(const ConversionOutcome& outcome, std::string_view listName) {
   return summaryBeforeName(outcome) + std::string(listName) + summaryAfterName(outcome);
+}
+
+std::vector<std::string> summaryRows(const ConversionOutcome& outcome, std::string_view shownName,
+                                     int column) {
+  const std::string before = summaryBeforeName(outcome);
+  const std::string after = summaryAfterName(outcome);
+  const std::size_t width = column >= 1 && column <= TextScreen::kColumns
+                                ? static_cast<std::size_t>(TextScreen::kColumns - column + 1)
+                                : 0;
+  const bool asBefore = outcome.namesCorrectedAsBefore != 0 || outcome.namesDroppedAsBefore != 0;
+  if (!asBefore || before.size() + shownName.size() + after.size() <= width) {
+    return {lineWithName(before, shownName, after, column)};
+  }
+  std::vector<std::string> rows = {lineWithName(before, shownName, ";", column)};
+  if (const std::string counts = countsText(outcome); counts.size() <= width) {
+    rows.push_back(counts);
+  } else {
+    rows.push_back(countPart(outcome.namesCorrected, outcome.namesCorrectedAsBefore, "corrected") +
+                   ",");
+    rows.push_back(countPart(outcome.namesDropped, outcome.namesDroppedAsBefore, "dropped") + ".");
+  }
+  return rows;
 }
 
 std::size_t previewFlaggedNames(const ConversionRequest& request, RunError& errors, FileApi& files,

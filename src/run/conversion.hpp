@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "batch/name_batch.hpp"
 #include "console/keys.hpp"
@@ -48,14 +49,24 @@ struct ConversionOutcome {
   std::size_t namesWritten = 0;
   std::size_t namesCorrected = 0;
   std::size_t namesDropped = 0;
+  // Of those, the ones given the answer of an earlier stop for the same name.
+  std::size_t namesCorrectedAsBefore = 0;
+  std::size_t namesDroppedAsBefore = 0;
 };
 
 // What a run did, in one line: "1,204 names written to NAMCODE.NMF; 37
-// corrected, 2 dropped." The parts before and after the list's name are
-// there for a screen that shortens the name.
+// corrected, 12 of them as before, 2 dropped." (a count "of them as before"
+// only when names were given an earlier stop's answer). The parts before
+// and after the list's name are there for a screen that shortens the name.
 std::string runSummary(const ConversionOutcome& outcome, std::string_view listName);
 std::string summaryBeforeName(const ConversionOutcome& outcome);
 std::string summaryAfterName(const ConversionOutcome& outcome);
+// The same for a screen, from `column` to column 80: one row, the list's
+// name (as the screen shows it) shortened in its middle where needed; when
+// the counts of names answered as before leave no room for the name, the
+// counts go on rows of their own.
+std::vector<std::string> summaryRows(const ConversionOutcome& outcome, std::string_view shownName,
+                                     int column);
 
 // One conversion, the same for the screens, the command line, the tests and
 // the benchmark: empties a batch, runs the reader of the layout over the

@@ -181,6 +181,8 @@ RunDriver::Next RunDriver::dialogue() {
                   layout::kEditItemsColumn);
   screen_.printAt("e.  Jr/Sr", layout::kEditItemsRow + 4, layout::kEditItemsColumn);
   screen_.printAt("f.  Slant (/)", layout::kEditItemsRow + 5, layout::kEditItemsColumn);
+  screen_.printAt("g.  Names spelled from letters NAMCODE's code page lacks",
+                  layout::kEditItemsRow + 6, layout::kEditItemsColumn);
   waitKey();
   if (run_.escFlag) {
     return Next::Exit;
@@ -233,8 +235,11 @@ void RunDriver::convert() {
 }
 
 void RunDriver::showSummary(int row, int column) {
-  printWithName(row, column, summaryBeforeName(converted_), run_.outputName,
-                summaryAfterName(converted_));
+  // A long summary goes on every other row, as the screens are spaced.
+  const std::vector<std::string> rows = summaryRows(converted_, shownName(run_.outputName), column);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    screen_.printAt(rows[i], row + 2 * static_cast<int>(i), column);
+  }
 }
 
 void RunDriver::showEnd(std::string_view before, std::string_view name, std::string_view after,

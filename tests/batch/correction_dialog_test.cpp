@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/stop_reason.hpp"
 #include "support/scripted_keys.hpp"
 #include "support/temp_dir.hpp"
 
@@ -219,6 +220,70 @@ TEST_F(CorrectionDialogTest, ShowsWhereTheStopIsAndWipesItWithTheField) {
   EXPECT_EQ(shown[0].substr(14), "line 5, 50 % of the report" + std::string(40, ' '));
   EXPECT_EQ(shown[1].substr(14), "line 3, 30 % of the report" + std::string(40, ' '));
   EXPECT_EQ(shown[0].substr(0, 14), std::string(14, ' '));
+}
+
+TEST(StopReasonTest, NamesEveryMarkerFoundAndTheRespelling) {
+  struct Case {
+    std::string name;
+    std::string read;
+    bool respelled;
+    std::u32string reason;
+  };
+  const Case cases[] = {
+      {"VAN DYKE", "VAN DYKE", false, U"space"},
+      {"SMITH Jr", "SMITH Jr", false, U"space, Jr"},
+      {"O'Brien (Mary)", "O'Brien (Mary)", false, U"space, parenthesis"},
+      {"Who?^1/Sr", "Who?^1/Sr", false, U"question mark, caret, slash, Sr"},
+      {"Zykov", "\u0417\u044b\u043a\u043e\u0432", true,
+       U"spelled from \u0417\u044b\u043a\u043e\u0432"},
+      {"De La Cwik", "De La \u0106wik", true, U"space; spelled from De La \u0106wik"},
+      // A decomposed original is shown composed: one character a letter.
+      {"Zoe", "Zo\u0308e", true, U"spelled from Z\u00f6e"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(stopReason(c.name, c.read, c.respelled), c.reason) << c.name;
+  }
+  // A name read as it is holds code page 437 bytes.
+  EXPECT_EQ(readCharacters("M\x81LLER JR", false), U"M\u00fcLLER JR");
+}
+
+// Under the field: the name as read, so that a slip shows against it, and
+// why it stopped; both wiped with the field.
+TEST_F(CorrectionDialogTest, ShowsTheNameAsReadAndWhyItStopped) {
+  batch.addName("VAN DYKE");
+  batch.addChangedName("Zykov", "\u0417\u044b\u043a\u043e\u0432");
+  std::vector<std::string> fields;
+  std::vector<std::u32string> read;
+  std::vector<std::u32string> why;
+  keys.beforeKey = [&](std::size_t) {
+    fields.push_back(screen.textAt(18, 28, 10));
+    EXPECT_EQ(screen.textAt(22, 15, 13), "Read:        ");
+    EXPECT_EQ(screen.textAt(23, 15, 13), "Stopped for: ");
+    const RowCharacters* readRow = screen.rowCharacters(22);
+    const RowCharacters* whyRow = screen.rowCharacters(23);
+    ASSERT_NE(readRow, nullptr);
+    ASSERT_NE(whyRow, nullptr);
+    EXPECT_EQ(readRow->column, 28) << "under the field";
+    EXPECT_EQ(whyRow->column, 28);
+    read.push_back(readRow->text);
+    why.push_back(whyRow->text);
+  };
+  // A doubled Del takes the D too: the field against the name as read.
+  keys.press(keys::kRight).press(keys::kRight).press(keys::kRight).press(keys::kDel);
+  keys.press(keys::kDel).press(keys::kEnter).press(keys::kEnter);
+  dialog.correctName(batch, 1);
+  dialog.correctName(batch, 2);
+  EXPECT_EQ(fields[5], "VANYKE    ");
+  ASSERT_EQ(read.size(), 7u);
+  EXPECT_EQ(std::vector<std::u32string>(read.begin(), read.begin() + 6),
+            (std::vector<std::u32string>(6, U"VAN DYKE")));
+  EXPECT_EQ(why.front(), U"space");
+  EXPECT_EQ(read.back(), U"\u0417\u044b\u043a\u043e\u0432");
+  EXPECT_EQ(why.back(), U"spelled from \u0417\u044b\u043a\u043e\u0432");
+  for (int row : {22, 23}) {
+    EXPECT_EQ(screen.rowText(row), std::string(80, ' ')) << row;
+    EXPECT_EQ(screen.rowCharacters(row), nullptr) << row;
+  }
 }
 
 }  // namespace

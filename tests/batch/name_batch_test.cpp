@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "batch/marker_table.hpp"
+#include "batch/remembered_answers.hpp"
 #include "support/fault_injecting_file_api.hpp"
 #include "support/temp_dir.hpp"
 #include "support/unnamed_files.hpp"
@@ -231,6 +232,160 @@ TEST_F(NameBatchTest, NamesAreWrittenAsTheyStandWhateverTheirLength) {
   batch.addName(longName);
   batch.closeBatch();
   EXPECT_EQ(list(), "  padded  \r\n" + longName + "\r\n");
+}
+
+// What the user does at a stop, as the dialog does it to the batch.
+std::function<void(NameBatch&, std::size_t)> answerWith(const std::string& text) {
+  return [text](NameBatch& b, std::size_t index) {
+    if (text.empty()) {
+      b.removeName(index);
+    } else {
+      b.setName(index, text);
+    }
+  };
+}
+
+// A name answered once gets the same answer, without a stop, wherever it
+// comes again in the run: corrected, dropped or kept.
+TEST_F(NameBatchTest, ANameAnsweredOnceIsAnsweredTheSameWayWithoutAStop) {
+  struct Case {
+    const char* what;
+    std::string answer;
+    std::vector<std::string> list;
+    std::size_t corrected, correctedAsBefore, dropped, droppedAsBefore;
+  };
+  const Case cases[] = {
+      {"corrected", "VANDYKE", {"VANDYKE", "BROWN", "VANDYKE", "VANDYKE"}, 3, 1, 0, 0},
+      {"dropped", "", {"BROWN"}, 0, 0, 3, 1},
+      // Kept as it stood: its trailing blanks go at every occurrence.
+      {"kept", "VAN DYKE", {"VAN DYKE", "BROWN", "VAN DYKE", "VAN DYKE"}, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    ListState state;
+    state.outputName = dir.file(std::string("LIST-") + c.what);
+    state.editMode = true;
+    AppendWriter listWriter(error);
+    RecordingCorrector user;
+    user.action = answerWith(c.answer);
+    NameBatch names{state, listWriter, &user};
+    for (const char* n : {"VAN DYKE", "BROWN", "VAN DYKE ", "VAN DYKE"}) {
+      names.addName(n);
+    }
+    names.closeBatch();
+    // "VAN DYKE " was read otherwise: it is a name of its own and stops.
+    EXPECT_EQ(user.seen, (std::vector<std::string>{"VAN DYKE", "VAN DYKE "})) << c.what;
+    EXPECT_EQ(readFile(state.outputName), listOf(c.list)) << c.what;
+    EXPECT_EQ(state.namesCorrected, c.corrected) << c.what;
+    EXPECT_EQ(state.namesCorrectedAsBefore, c.correctedAsBefore) << c.what;
+    EXPECT_EQ(state.namesDropped, c.dropped) << c.what;
+    EXPECT_EQ(state.namesDroppedAsBefore, c.droppedAsBefore) << c.what;
+  }
+}
+
+// Esc keeps the rest unchanged: a name answered before it stays as read
+// after it, and the name at the Esc stop keeps what was typed.
+TEST_F(NameBatchTest, AfterEscNoAnswerIsGivenAgain) {
+  run.editMode = true;
+  corrector.action = [this](NameBatch& b, std::size_t index) {
+    b.setName(index, b.name(index) == "VAN DYKE" ? "VANDYKE" : "TYPED");
+    run.editMode = b.name(index) == "VANDYKE";  // Esc at the second stop
+  };
+  for (const char* n : {"VAN DYKE", "DE LA CRUZ", "VAN DYKE", "DE LA CRUZ"}) {
+    batch.addName(n);
+  }
+  batch.closeBatch();
+  EXPECT_EQ(corrector.seen, (std::vector<std::string>{"VAN DYKE", "DE LA CRUZ"}));
+  EXPECT_EQ(list(), listOf({"VANDYKE", "TYPED", "VAN DYKE", "DE LA CRUZ"}));
+  EXPECT_EQ(run.namesCorrected, 2u);
+  EXPECT_EQ(run.namesCorrectedAsBefore, 0u);
+}
+
+// An answer given in the first thousand applies in the second, after the
+// first has been written.
+TEST_F(NameBatchTest, AnAnswerOfTheFirstBatchAppliesInTheNext) {
+  run.editMode = true;
+  corrector.action = answerWith("VANDYKE");
+  std::vector<std::string> names;
+  for (int i = 0; i < 2500; ++i) {
+    names.push_back(i % 500 == 0 ? "VAN DYKE" : "N" + std::to_string(i));
+    batch.addName(names.back());
+  }
+  batch.closeBatch();
+  EXPECT_EQ(corrector.seen, std::vector<std::string>{"VAN DYKE"});
+  for (auto& n : names) {
+    n = n == "VAN DYKE" ? "VANDYKE" : n;
+  }
+  EXPECT_EQ(list(), listOf(names));
+  EXPECT_EQ(run.namesCorrected, 5u);
+  EXPECT_EQ(run.namesCorrectedAsBefore, 4u);
+}
+
+// A respelled name is remembered by its original, not by its spelling: two
+// originals that spell alike each stop, and a name read as it is never
+// takes a respelled one's answer.
+TEST_F(NameBatchTest, RespelledNamesAreRememberedByTheirOriginal) {
+  run.editMode = true;
+  std::vector<std::string> originals;
+  corrector.action = [&originals](NameBatch& b, std::size_t index) {
+    originals.emplace_back(b.respelled(index) ? "~" + std::string(b.original(index))
+                                              : std::string(b.original(index)));
+    b.setName(index, "Z" + std::to_string(originals.size()));
+  };
+  batch.addChangedName("Zykov", "\u0417\u044b\u043a\u043e\u0432");  // Cyrillic
+  batch.addChangedName("Zykov", "\u0396ykov");                      // a Greek Zeta
+  batch.addName("Zykov");                                           // no marker: no stop
+  batch.addChangedName("Zykov", "\u0417\u044b\u043a\u043e\u0432");
+  batch.addName("Zykov Jr");
+  batch.closeBatch();
+  EXPECT_EQ(originals, (std::vector<std::string>{"~\u0417\u044b\u043a\u043e\u0432", "~\u0396ykov",
+                                                 "Zykov Jr"}));
+  EXPECT_EQ(list(), listOf({"Z1", "Z2", "Zykov", "Z1", "Z3"}));
+  EXPECT_EQ(run.namesCorrectedAsBefore, 1u);
+}
+
+// Out of edit mode a respelled name goes on as any other and nothing of
+// its original is kept.
+TEST_F(NameBatchTest, OutOfEditModeARespelledNameGoesStraightOn) {
+  batch.addChangedName("Zykov", "\u0417\u044b\u043a\u043e\u0432");
+  batch.addName("ADAMS");
+  batch.closeBatch();
+  EXPECT_TRUE(corrector.seen.empty());
+  EXPECT_EQ(list(), listOf({"Zykov", "ADAMS"}));
+}
+
+// More distinct names than the memory holds: those past its bound stop at
+// each occurrence, as without it; those within it still take their answer.
+TEST_F(NameBatchTest, PastTheBoundNamesStopEachTimeAsBefore) {
+  run.editMode = true;
+  corrector.action = answerWith("FIXED");
+  const std::size_t distinct = RememberedAnswers::kMaxNames + 10;
+  for (int round = 0; round < 2; ++round) {
+    for (std::size_t i = 0; i < distinct; ++i) {
+      batch.addName("A " + std::to_string(i));
+    }
+  }
+  batch.closeBatch();
+  EXPECT_EQ(corrector.seen.size(), distinct + 10);
+  EXPECT_EQ(corrector.seen.back(), "A " + std::to_string(distinct - 1));
+  EXPECT_EQ(run.namesCorrectedAsBefore, RememberedAnswers::kMaxNames);
+}
+
+TEST(RememberedAnswersTest, KeepsTheFirstAnswerAndBoundsNamesAndBytes) {
+  RememberedAnswers answers;
+  answers.remember("VAN DYKE", false, "VANDYKE");
+  answers.remember("VAN DYKE", false, "OTHER");
+  answers.remember("VAN DYKE", true, "");
+  EXPECT_EQ(answers.find("VAN DYKE", false), std::optional<std::string_view>("VANDYKE"));
+  EXPECT_EQ(answers.find("VAN DYKE", true), std::optional<std::string_view>(""));
+  EXPECT_EQ(answers.find("VAN  DYKE", false), std::nullopt);
+
+  // A name too long for the bytes left is not kept; a short one still is.
+  const std::string huge(RememberedAnswers::kMaxBytes, 'x');
+  answers.remember(huge, false, "");
+  EXPECT_EQ(answers.find(huge, false), std::nullopt);
+  answers.remember("SHORT X", false, "SHORTX");
+  EXPECT_EQ(answers.find("SHORT X", false), std::optional<std::string_view>("SHORTX"));
+  EXPECT_EQ(answers.size(), 3u);
 }
 
 }  // namespace

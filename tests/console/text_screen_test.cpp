@@ -231,5 +231,50 @@ TEST(TextScreen, RestoreCursorPutsBackWhatSaveFound) {
   }
 }
 
+// A row of characters beyond code page 437: the model keeps them for the
+// terminal, and its cells show what a code page 437 screen would.
+TEST(TextScreen, ARowOfCharactersIsKeptUntilItsCellsAreWrittenAgain) {
+  TextScreen screen;
+  screen.printAt("Read:", 22, 15);
+  screen.printAt(std::string(80, 'x'), 22, 1);  // an old row under it
+  screen.printAt("Read:", 22, 15);
+  screen.setColor(7, 0);
+  screen.printCharactersAt(U"\u0417\u044b\u043a M\u00fcller", 22, 28);
+  const RowCharacters* characters = screen.rowCharacters(22);
+  ASSERT_NE(characters, nullptr);
+  EXPECT_EQ(*characters, (RowCharacters{28, U"\u0417\u044b\u043a M\u00fcller", colors::kNormal}));
+  EXPECT_EQ(screen.textAt(22, 15, 5), "Read:") << "what stands before it stays";
+  EXPECT_EQ(screen.textAt(22, 28, 53),
+            "\\u0417\\u044B\\u043A M\x81ller" + std::string(53 - 25, ' '));
+  EXPECT_EQ(screen.rowCharacters(21), nullptr);
+
+  // Writing before the characters keeps them; writing into them ends them.
+  screen.printAt("Seen:", 22, 15);
+  EXPECT_NE(screen.rowCharacters(22), nullptr);
+  screen.printAt(" ", 22, 80);
+  EXPECT_EQ(screen.rowCharacters(22), nullptr);
+
+  screen.printCharactersAt(U"\u738b", 23, 28);
+  screen.clearScreen();
+  EXPECT_EQ(screen.rowCharacters(23), nullptr);
+  // Outside the screen nothing is kept.
+  screen.printCharactersAt(U"\u738b", 26, 1);
+  screen.printCharactersAt(U"\u738b", 1, 81);
+  EXPECT_EQ(screen.rowCharacters(26), nullptr);
+  EXPECT_EQ(screen.rowCharacters(1), nullptr);
+  EXPECT_EQ(screen.rowText(1), std::string(80, ' '));
+}
+
+// A long text of characters never wraps into the next row.
+TEST(TextScreen, ARowOfCharactersIsClippedToItsRow) {
+  TextScreen screen;
+  screen.printCharactersAt(std::u32string(100, U'\u0417'), 10, 28);
+  EXPECT_EQ(screen.rowText(11), std::string(80, ' '));
+  // 53 columns: eight escapes of six, the ninth does not fit whole.
+  std::string escapes;
+  for (int i = 0; i < 8; ++i) escapes += "\\u0417";
+  EXPECT_EQ(screen.textAt(10, 28, 53), escapes + "     ");
+}
+
 }  // namespace
 }  // namespace trevanox

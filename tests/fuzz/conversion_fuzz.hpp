@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <iterator>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -238,14 +240,27 @@ inline void fuzzConversion(const std::uint8_t* data, std::size_t size, ReportLay
   }
   if (correction) {
     std::size_t shownMarked = 0;
+    std::set<std::string> shownOnce;
     for (const std::string& name : recorder.shown) {
       check(holdsMarker(name) || beyondAscii(report),
             "a name without a marker was shown for correction");
       shownMarked += holdsMarker(name) ? 1 : 0;
+      // A name read as it is stops once in the run: where it comes again it
+      // takes the answer of its stop. (A respelled one is told by its
+      // original, which two names may share a spelling of.)
+      check(shownOnce.insert(name).second || beyondAscii(report),
+            "a name answered before stopped again");
     }
     // A batch filled before a read failed is shown; after the failure none is.
     if (!plain.failureFired) {
-      check(shownMarked == markedNames, "a name with a marker was not shown once");
+      std::set<std::string> markedOnce;
+      for (const std::string& name : names) {
+        if (holdsMarker(name)) {
+          markedOnce.insert(name);
+        }
+      }
+      check(shownMarked >= markedOnce.size() && shownMarked <= markedNames,
+            "a name with a marker was not shown once");
     }
   } else {
     check(recorder.shown.empty(), "a name was shown with correction off");
@@ -265,14 +280,25 @@ inline void fuzzConversion(const std::uint8_t* data, std::size_t size, ReportLay
       convertInMemory(report, plan, layout, stops, true);
     }
     std::vector<std::string> stopped = stops.shown;
+    const std::set<std::string> stoppedOnce(stopped.begin(), stopped.end());
     std::vector<std::string> expected;
+    // Names that may have taken an earlier stop's answer or not: a plain
+    // name spelled as a respelled one that stopped.
+    std::vector<std::string> either;
     for (const std::string& name : names) {
       const auto stop = std::find(stopped.begin(), stopped.end(), name);
-      const bool stopsHere = stop != stopped.end();
-      if (stopsHere) {
+      bool editedHere = stop != stopped.end();
+      if (editedHere) {
         stopped.erase(stop);
+      } else if (stoppedOnce.contains(name)) {
+        // Answered as at its stop, without one.
+        if (beyondAscii(report) && !holdsMarker(name)) {
+          either.push_back(name);
+          continue;
+        }
+        editedHere = true;
       }
-      if (!stopsHere) {
+      if (!editedHere) {
         expected.push_back(name);
       } else if (auto kept = EditingCorrector::edited(name)) {
         expected.push_back(*kept);
@@ -281,7 +307,28 @@ inline void fuzzConversion(const std::uint8_t* data, std::size_t size, ReportLay
     std::vector<std::string> got = namesOf(edited.list);
     std::sort(expected.begin(), expected.end());
     std::sort(got.begin(), got.end());
-    check(got == expected, "names edited in correction are not written as edited");
+    std::vector<std::string> missing;
+    std::vector<std::string> extra;
+    std::set_difference(expected.begin(), expected.end(), got.begin(), got.end(),
+                        std::back_inserter(missing));
+    std::set_difference(got.begin(), got.end(), expected.begin(), expected.end(),
+                        std::back_inserter(extra));
+    check(missing.empty(), "names edited in correction are not written as edited");
+    // What is left is the names that may go either way, each as read or as
+    // edited (or gone, when the edit drops it).
+    for (const std::string& name : extra) {
+      const auto match = std::find_if(either.begin(), either.end(), [&name](const std::string& e) {
+        return e == name || EditingCorrector::edited(e) == name;
+      });
+      check(match != either.end(), "names edited in correction are not written as edited");
+      if (match != either.end()) {
+        either.erase(match);
+      }
+    }
+    for (const std::string& name : either) {
+      check(!EditingCorrector::edited(name),
+            "names edited in correction are not written as edited");
+    }
   }
 }
 

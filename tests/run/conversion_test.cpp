@@ -158,5 +158,104 @@ TEST(ConversionTest, SummaryGroupsThousandsAndSaysOneName) {
   }
 }
 
+// A GEDCOM file as Gramps writes it, with one surname twice: it stops once,
+// by its original, and the run counts the second as answered before.
+TEST(ConversionTest, ARespelledNameThatComesAgainTakesItsFirstAnswer) {
+  TempDir dir;
+  const std::string zykov = "\xD0\x97\xD1\x8B\xD0\xBA\xD0\xBE\xD0\xB2";
+  const std::string reportName = dir.write("tree.ged",
+                                           "0 HEAD\n1 GEDC\n2 VERS 5.5.1\n1 CHAR UTF-8\n"
+                                           "0 @I1@ INDI\n1 NAME Ivan /" +
+                                               zykov +
+                                               "/\n"
+                                               "0 @I2@ INDI\n1 NAME Olga /" +
+                                               zykov + "/\n0 TRLR\n");
+  ScriptedCorrector corrector({"Sykov"});
+  RunError error;
+  const ConversionOutcome outcome =
+      convertReport({reportName, dir.file("LIST"), ReportLayout::Gedcom, true}, error,
+                    posixFileApi(), &corrector);
+  ASSERT_FALSE(error.failed()) << error.message();
+  EXPECT_EQ(corrector.stops.size(), 1u);
+  EXPECT_EQ(trevanox::testing::readFile(dir.file("LIST")), "Sykov\r\nSykov\r\n");
+  EXPECT_EQ(runSummary(outcome, "LIST"),
+            "2 names written to LIST; 2 corrected, 1 of them as before, 0 dropped.");
+}
+
+TEST(ConversionTest, SummarySaysHowManyWereAnsweredAsBefore) {
+  struct Case {
+    std::size_t corrected, correctedAsBefore, dropped, droppedAsBefore;
+    std::string summary;
+  };
+  const Case cases[] = {
+      {37, 12, 2, 0, "9 names written to L; 37 corrected, 12 of them as before, 2 dropped."},
+      {0, 0, 40, 39, "9 names written to L; 0 corrected, 40 dropped, 39 of them as before."},
+      {1, 1, 2, 1,
+       "9 names written to L; 1 corrected, 1 of them as before, 2 dropped, 1 of them as before."},
+  };
+  for (const Case& c : cases) {
+    ConversionOutcome outcome;
+    outcome.namesWritten = 9;
+    outcome.namesCorrected = c.corrected;
+    outcome.namesCorrectedAsBefore = c.correctedAsBefore;
+    outcome.namesDropped = c.dropped;
+    outcome.namesDroppedAsBefore = c.droppedAsBefore;
+    EXPECT_EQ(runSummary(outcome, "L"), c.summary);
+  }
+}
+
+// On a screen the summary fits its rows: one when it can, else the list's
+// part and the counts on rows of their own, never past column 80.
+TEST(ConversionTest, SummaryRowsFitTheScreen) {
+  struct Case {
+    std::size_t corrected, correctedAsBefore, dropped, droppedAsBefore;
+    std::string listName;
+    int column;
+    std::vector<std::string> rows;
+  };
+  const Case cases[] = {
+      // No answer as before: one row, as it always was.
+      {1, 0, 0, 0, "NAMCODE.NMF", 15, {"3 names written to NAMCODE.NMF; 1 corrected, 0 dropped."}},
+      {1, 1, 0, 0, "L", 15, {"3 names written to L; 1 corrected, 1 of them as before, 0 dropped."}},
+      {2,
+       1,
+       0,
+       0,
+       "NAMCODE.NMF",
+       15,
+       {"3 names written to NAMCODE.NMF;", "2 corrected, 1 of them as before, 0 dropped."}},
+      {1'234,
+       1'200,
+       1'234,
+       1'200,
+       "NAMCODE.NMF",
+       15,
+       {"3 names written to NAMCODE.NMF;", "1,234 corrected, 1,200 of them as before,",
+        "1,234 dropped, 1,200 of them as before."}},
+      // A long list name is shortened in its middle on its own row.
+      {2,
+       1,
+       0,
+       0,
+       std::string(40, 'a') + ".NMF" + std::string(40, 'b'),
+       10,
+       {"3 names written to " + std::string(24, 'a') + "..." + std::string(24, 'b') + ";",
+        "2 corrected, 1 of them as before, 0 dropped."}},
+  };
+  for (const Case& c : cases) {
+    ConversionOutcome outcome;
+    outcome.namesWritten = 3;
+    outcome.namesCorrected = c.corrected;
+    outcome.namesCorrectedAsBefore = c.correctedAsBefore;
+    outcome.namesDropped = c.dropped;
+    outcome.namesDroppedAsBefore = c.droppedAsBefore;
+    const std::vector<std::string> rows = summaryRows(outcome, c.listName, c.column);
+    EXPECT_EQ(rows, c.rows);
+    for (const std::string& row : rows) {
+      EXPECT_LE(static_cast<int>(row.size()), 80 - c.column + 1) << row;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace trevanox

@@ -279,12 +279,14 @@ TEST_F(RunDriverTest, ScreensOfTheDialogueStandWhereTheyBelong) {
   EXPECT_TEXT(edit, 7, 5,
               "TREVANOX will stop and let you edit any names which are found to contain");
   EXPECT_TEXT(edit, 8, 5, "the following items which aren't used to compute NAMCODE codes:");
-  const std::vector<std::string> items = {"a.  Spaces between characters",
-                                          "b.  Parenthesis ()",
-                                          "c.  Question mark(s) (?)",
-                                          "d.  Caret (^ - used for footnotes in Family Roots)",
-                                          "e.  Jr/Sr",
-                                          "f.  Slant (/)"};
+  const std::vector<std::string> items = {
+      "a.  Spaces between characters",
+      "b.  Parenthesis ()",
+      "c.  Question mark(s) (?)",
+      "d.  Caret (^ - used for footnotes in Family Roots)",
+      "e.  Jr/Sr",
+      "f.  Slant (/)",
+      "g.  Names spelled from letters NAMCODE's code page lacks"};
   for (std::size_t i = 0; i < items.size(); ++i) {
     EXPECT_EQ(edit.textAt(10 + static_cast<int>(i), 10, static_cast<int>(items[i].size())),
               items[i]);
