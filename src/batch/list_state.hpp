@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace trevanox {
 
@@ -15,6 +16,11 @@ struct ListState {
   std::size_t namesWritten = 0;
   std::size_t namesCorrected = 0;  // their text changed by the user
   std::size_t namesDropped = 0;
+  // Read from the report, for what the command line's -v tells: the names
+  // (in UTF-8) that code page 437 could not spell at all, and a GEDCOM CHAR
+  // value of no known encoding.
+  std::vector<std::string> unspellableNames;
+  std::string unknownEncoding;
 };
 
 }  // namespace trevanox

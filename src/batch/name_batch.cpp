@@ -40,9 +40,10 @@ void NameBatch::addChangedName(std::string_view name, std::string_view /*origina
   addNameSlow(name, true);
 }
 
-void NameBatch::addUnspellableName(std::string_view /*original*/) {
+void NameBatch::addUnspellableName(std::string_view original) {
   namesFound_ = true;
   ++list_.namesDropped;
+  list_.unspellableNames.emplace_back(original);
 }
 
 void NameBatch::setName(std::size_t index, std::string_view text) {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "files/line_reader.hpp"
+#include "files/utf16_report.hpp"
 #include "readers/gedcom_line.hpp"
 #include "readers/report_spelling.hpp"
 #include "text/cp437_spelling.hpp"
@@ -61,12 +62,15 @@ constexpr std::string_view gedcomSurname(std::string_view nameValue, std::string
 // Names gets addName(name, readable) for a name that is spelled as the
 // file spells it and addChangedName(name) for one whose spelling had to
 // change (it stops for correction whatever it holds), and, where it has
-// nameLine(n), the number of the NAME line before each.
+// nameLine(n), the number of the NAME line before each; where it has
+// unknownEncoding(value), a CHAR value that names no known encoding.
 template <class Names>
 class GedcomNames {
  public:
   // `padding`: how many bytes past each line's end may be read.
-  explicit GedcomNames(Names& names, std::size_t padding = 0) : names_(names), padding_(padding) {}
+  // `text`, where given, is the layer that reads the file's bytes.
+  explicit GedcomNames(Names& names, std::size_t padding = 0, const Utf16ReportApi* text = nullptr)
+      : names_(names), padding_(padding), text_(text) {}
 
   // False once the file has shown it is not GEDCOM: nothing more is read.
   //
@@ -240,7 +244,7 @@ class GedcomNames {
       } else if (record_ == Record::Individual && line.tag == "NAME") {
         startName(line.value);
       } else if (record_ == Record::Header && line.tag == "CHAR" && !byteOrderMark_) {
-        encoding_ = encodingForChar(line.value);
+        takeChar(line.value);
       }
       return true;
     }
@@ -250,8 +254,24 @@ class GedcomNames {
     return true;
   }
 
+  // A CHAR of no known encoding is read as Windows-1252, the code page
+  // most programs that wrote one meant; the names hear of it where they
+  // would.
+  void takeChar(std::string_view value) {
+    const std::optional<TextEncoding> named = encodingForChar(value);
+    encoding_ = named.value_or(TextEncoding::Windows1252);
+    if constexpr (requires { names_.unknownEncoding(value); }) {
+      if (!named) {
+        names_.unknownEncoding(gedcom_detail::trimBlanks(value));
+      }
+    }
+  }
+
   bool start(std::string_view text) {
-    if (lineNumber_ == 1 && utf8BomLength(text) != 0) {
+    // The layer below may have taken a UTF-8 mark off already, or decoded
+    // UTF-16: either way the file is Unicode, whatever CHAR says.
+    if (lineNumber_ == 1 &&
+        ((text_ != nullptr && text_->markedUnicode()) || utf8BomLength(text) != 0)) {
       byteOrderMark_ = true;
       text.remove_prefix(utf8BomLength(text));
     }
@@ -314,6 +334,7 @@ class GedcomNames {
 
   Names& names_;
   std::size_t padding_;
+  const Utf16ReportApi* text_;
   Cp437Speller speller_;
   TextEncoding encoding_ = TextEncoding::Utf8;  // GEDCOM 7 has no CHAR: always UTF-8
   bool byteOrderMark_ = false;                  // a UTF-8 mark outranks CHAR
@@ -331,8 +352,9 @@ class GedcomNames {
 };
 
 template <class Lines, class Names>
-void readGedcom(Lines& reader, std::string_view inputName, Names& names) {
-  GedcomNames<Names> gedcom(names, kLinePaddingOf<Lines>);
+void readGedcom(Lines& reader, std::string_view inputName, Names& names,
+                const Utf16ReportApi* text = nullptr) {
+  GedcomNames<Names> gedcom(names, kLinePaddingOf<Lines>, text);
   const auto take = [&gedcom](std::string_view line) { return gedcom.take(line); };
   ReadStatus status = 0;
   do {

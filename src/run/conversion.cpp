@@ -13,10 +13,12 @@ namespace trevanox {
 
 namespace {
 
+// `text` reads the report's bytes and tells how they are written.
 template <class Lines, class Names>
-void readReport(ReportLayout layout, Lines& reader, std::string_view reportName, Names& names) {
+void readReport(ReportLayout layout, Lines& reader, std::string_view reportName, Names& names,
+                const Utf16ReportApi& text) {
   // The names go on in code page 437, whatever the report's encoding.
-  ResavedReportNames<Names> spelled(names);
+  ResavedReportNames<Names> spelled(names, text);
   switch (layout) {
     case ReportLayout::FamilyRoots:
       readFamilyRoots(reader, reportName, spelled);
@@ -25,16 +27,11 @@ void readReport(ReportLayout layout, Lines& reader, std::string_view reportName,
       readPaf(reader, reportName, spelled);
       break;
     case ReportLayout::Gedcom:
-      readGedcom(reader, reportName, names);
+      readGedcom(reader, reportName, names, &text);
       break;
     case ReportLayout::None:
       break;
   }
-}
-
-// The files a reader reads through: a GEDCOM file may be UTF-16.
-FileApi& reportFiles(ReportLayout layout, FileApi& files, Utf16ReportApi& utf16) {
-  return layout == ReportLayout::Gedcom ? utf16 : files;
 }
 
 // Gives the report's lines as the line reader does, counting them: a reader
@@ -155,7 +152,7 @@ ConversionOutcome convertReport(const ConversionRequest& request, RunError& erro
   bool namesFound = false;
   {
     Utf16ReportApi utf16(files);
-    LineReader reader(errors, reportFiles(request.layout, files, utf16));
+    LineReader reader(errors, utf16);
     reader.waitForWriters(request.waitForWriter);
     AppendWriter writer(errors, files);
     if (request.durable) {
@@ -173,10 +170,10 @@ ConversionOutcome convertReport(const ConversionRequest& request, RunError& erro
         // Each stop tells where it is in the report.
         CountedLines lines(reader);
         batch.setPositionSource(&lines);
-        readReport(request.layout, lines, request.reportName, batch);
+        readReport(request.layout, lines, request.reportName, batch, utf16);
         batch.setPositionSource(nullptr);
       } else {
-        readReport(request.layout, reader, request.reportName, batch);
+        readReport(request.layout, reader, request.reportName, batch, utf16);
       }
       // Closed before the list is finished: a report that changed while it
       // was read is a failure, and a failed run makes no list.
@@ -186,8 +183,14 @@ ConversionOutcome convertReport(const ConversionRequest& request, RunError& erro
     batch.closeBatch();
     namesFound = batch.anyNameFound();
   }
-  return {list.outputWritten, list.editMode,       namesFound,
-          list.namesWritten,  list.namesCorrected, list.namesDropped};
+  return {list.outputWritten,
+          list.editMode,
+          namesFound,
+          list.namesWritten,
+          list.namesCorrected,
+          list.namesDropped,
+          std::move(list.unspellableNames),
+          std::move(list.unknownEncoding)};
 }
 
 namespace {
@@ -220,11 +223,11 @@ std::string runSummary(const ConversionOutcome& outcome, std::string_view listNa
 std::size_t previewFlaggedNames(const ConversionRequest& request, RunError& errors, FileApi& files,
                                 const std::function<void(std::size_t, std::string_view)>& flagged) {
   Utf16ReportApi utf16(files);
-  LineReader reader(errors, reportFiles(request.layout, files, utf16));
+  LineReader reader(errors, utf16);
   reader.waitForWriters(request.waitForWriter);
   CountedLines lines(reader);
   FlaggedNames names(lines, flagged);
-  readReport(request.layout, lines, request.reportName, names);
+  readReport(request.layout, lines, request.reportName, names, utf16);
   return names.total();
 }
 

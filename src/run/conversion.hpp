@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "batch/name_batch.hpp"
 #include "console/keys.hpp"
@@ -48,6 +49,8 @@ struct ConversionOutcome {
   std::size_t namesWritten = 0;
   std::size_t namesCorrected = 0;
   std::size_t namesDropped = 0;
+  std::vector<std::string> unspellableNames;  // dropped: code page 437 spells none of it
+  std::string unknownEncoding;                // a CHAR of no known encoding, read as Windows-1252
 };
 
 // What a run did, in one line: "1,204 names written to NAMCODE.NMF; 37
