@@ -38,6 +38,9 @@ void Utf16ReportApi::restart() {
   ahead_ = std::string();
   unread_ = {};
   pendingError_ = 0;
+  skipped_ = 0;
+  raw_ = 0;
+  decoded_ = 0;
   decoder_.reset();
 }
 
@@ -95,6 +98,8 @@ bool Utf16ReportApi::start(int fd, std::size_t have) {
     marked_ = true;
     decoder_->ended = ended;
     decoder_->convert(ahead_.data(), ahead_.size(), ended);
+    raw_ = ahead_.size();
+    decoded_ = decoder_->out.size();
     // The mark decodes to one of UTF-8, which is no part of the text either.
     decoder_->taken = utf8BomLength(decoder_->out);
     ahead_ = std::string();
@@ -105,6 +110,7 @@ bool Utf16ReportApi::start(int fd, std::size_t have) {
   if (const std::size_t mark = utf8BomLength(unread_); mark != 0) {
     marked_ = true;
     unread_.remove_prefix(mark);
+    skipped_ = mark;
   }
   state_ = State::Ahead;
   return true;
@@ -162,7 +168,10 @@ ssize_t Utf16ReportApi::read(int fd, void* buffer, std::size_t count) {
       return got;
     }
     decoder.ended = got == 0;
+    const std::size_t had = decoder.out.size() - decoder.taken;
     decoder.convert(raw.data(), static_cast<std::size_t>(got), decoder.ended);
+    raw_ += static_cast<std::uint64_t>(got);
+    decoded_ += decoder.out.size() - had;
   }
   std::string_view left(decoder.out);
   left.remove_prefix(decoder.taken);

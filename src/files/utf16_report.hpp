@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +28,15 @@ class Utf16ReportApi : public FileApi {
   bool readAsUtf8() const { return text_.has_value() && *text_ != ReportText::Cp437; }
   // Its bytes say the report is Unicode: a byte-order mark, or UTF-16.
   bool markedUnicode() const { return marked_; }
+  // Where in the file the reader stands after `given` bytes handed out: a
+  // mark taken off counts, and UTF-16 is told in proportion (a progress
+  // figure, not a place to seek to).
+  std::uint64_t fileOffset(std::uint64_t given) const {
+    if (state_ == State::Utf16) {
+      return decoded_ == 0 ? 0 : given * raw_ / decoded_;
+    }
+    return given + skipped_;
+  }
 
   int open(const char* path, int flags, mode_t mode) override;
   ssize_t read(int fd, void* buffer, std::size_t count) override;
@@ -72,8 +82,11 @@ class Utf16ReportApi : public FileApi {
   std::optional<ReportText> text_;
   bool marked_ = false;
   std::string ahead_;
-  std::string_view unread_;  // what is left of ahead_
-  int pendingError_ = 0;     // a read-ahead failure, reported after its bytes
+  std::string_view unread_;    // what is left of ahead_
+  int pendingError_ = 0;       // a read-ahead failure, reported after its bytes
+  std::uint64_t skipped_ = 0;  // a UTF-8 mark's bytes
+  std::uint64_t raw_ = 0;      // UTF-16 bytes decoded so far
+  std::uint64_t decoded_ = 0;  // the UTF-8 bytes they gave
   std::unique_ptr<Decoder> decoder_;
 };
 

@@ -42,7 +42,7 @@ class CountedLines : public PositionSource {
  public:
   static constexpr std::size_t kLinePadding = LineReader::kLinePadding;
 
-  explicit CountedLines(LineReader& reader) : reader_(reader) {}
+  CountedLines(LineReader& reader, const Utf16ReportApi& text) : reader_(reader), text_(text) {}
   // A chunk's lines in one go, each counted as it is given.
   template <class Take>
   void takeLines(std::string_view fileName, Take&& take) {
@@ -60,10 +60,13 @@ class CountedLines : public PositionSource {
     return reader_.readLine(fileName, status);
   }
   std::size_t count() const { return count_; }
-  ReportPosition position() const override { return {count_, reader_.offset(), reader_.size()}; }
+  ReportPosition position() const override {
+    return {count_, text_.fileOffset(reader_.offset()), reader_.size()};
+  }
 
  private:
   LineReader& reader_;
+  const Utf16ReportApi& text_;
   std::size_t count_ = 0;
 };
 
@@ -168,7 +171,7 @@ ConversionOutcome convertReport(const ConversionRequest& request, RunError& erro
         writer.canCreate(request.listName)) {
       if (request.correct && corrector != nullptr) {
         // Each stop tells where it is in the report.
-        CountedLines lines(reader);
+        CountedLines lines(reader, utf16);
         batch.setPositionSource(&lines);
         readReport(request.layout, lines, request.reportName, batch, utf16);
         batch.setPositionSource(nullptr);
@@ -225,7 +228,7 @@ std::size_t previewFlaggedNames(const ConversionRequest& request, RunError& erro
   Utf16ReportApi utf16(files);
   LineReader reader(errors, utf16);
   reader.waitForWriters(request.waitForWriter);
-  CountedLines lines(reader);
+  CountedLines lines(reader, utf16);
   FlaggedNames names(lines, flagged);
   readReport(request.layout, lines, request.reportName, names, utf16);
   return names.total();
