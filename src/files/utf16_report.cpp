@@ -98,10 +98,11 @@ bool Utf16ReportApi::start(int fd, std::size_t have) {
     marked_ = true;
     decoder_->ended = ended;
     decoder_->convert(ahead_.data(), ahead_.size(), ended);
-    raw_ = ahead_.size();
-    decoded_ = decoder_->out.size();
     // The mark decodes to one of UTF-8, which is no part of the text either.
     decoder_->taken = utf8BomLength(decoder_->out);
+    skipped_ = decoder_->taken != 0 ? 2 : 0;
+    raw_ = ahead_.size() - skipped_;
+    decoded_ = decoder_->out.size() - decoder_->taken;
     ahead_ = std::string();
     state_ = State::Utf16;
     return true;

@@ -33,7 +33,7 @@ class Utf16ReportApi : public FileApi {
   // figure, not a place to seek to).
   std::uint64_t fileOffset(std::uint64_t given) const {
     if (state_ == State::Utf16) {
-      return decoded_ == 0 ? 0 : given * raw_ / decoded_;
+      return skipped_ + (decoded_ == 0 ? 0 : given * raw_ / decoded_);
     }
     return given + skipped_;
   }
@@ -84,7 +84,7 @@ class Utf16ReportApi : public FileApi {
   std::string ahead_;
   std::string_view unread_;    // what is left of ahead_
   int pendingError_ = 0;       // a read-ahead failure, reported after its bytes
-  std::uint64_t skipped_ = 0;  // a UTF-8 mark's bytes
+  std::uint64_t skipped_ = 0;  // a byte-order mark's bytes
   std::uint64_t raw_ = 0;      // UTF-16 bytes decoded so far
   std::uint64_t decoded_ = 0;  // the UTF-8 bytes they gave
   std::unique_ptr<Decoder> decoder_;
