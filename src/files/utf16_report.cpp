@@ -37,7 +37,6 @@ void Utf16ReportApi::restart() {
   marked_ = false;
   ahead_ = std::string();
   unread_ = {};
-  pendingError_ = 0;
   skipped_ = 0;
   raw_ = 0;
   decoded_ = 0;
@@ -63,8 +62,10 @@ int Utf16ReportApi::close(int fd) {
 
 bool Utf16ReportApi::start(int fd, std::size_t have) {
   // A read (a pipe's, above all) may give a few bytes: read on until the
-  // sample is whole or the report ends. A failure here is reported once
-  // the bytes before it have been handed out.
+  // sample is whole or the report ends. A failure here fails the read that
+  // asked: a run that fails makes no list, so the bytes before it count
+  // for nothing (and a reader that would have stopped before them, as PAF's
+  // does at its end line, must not end as if nothing had gone wrong).
   bool ended = false;
   bool madeBlocking = false;
   while (have < ahead_.size()) {
@@ -81,8 +82,11 @@ bool Utf16ReportApi::start(int fd, std::size_t have) {
       // read showed, so reading may wait for it.
       madeBlocking = true;
     } else {
-      pendingError_ = errno;
-      break;
+      const int error = errno;
+      ahead_ = std::string();
+      state_ = State::Plain;
+      errno = error;
+      return false;
     }
   }
   ahead_.resize(have);
@@ -141,29 +145,18 @@ ssize_t Utf16ReportApi::read(int fd, void* buffer, std::size_t count) {
       return -1;
     }
   }
-  const auto failLater = [this] {
-    errno = pendingError_;
-    pendingError_ = 0;
-    return ssize_t{-1};
-  };
   if (state_ == State::Ahead) {
     if (!unread_.empty() || count == 0) {
       return handOut(unread_, buffer, count);
     }
     ahead_ = std::string();
     state_ = State::Plain;
-    if (pendingError_ != 0) {
-      return failLater();
-    }
     return files_.read(fd, buffer, count);
   }
   Decoder& decoder = *decoder_;
   // Read on until there is UTF-8 to give or the report has ended.
   std::array<char, 4096> raw;
   while (decoder.out.size() == decoder.taken && !decoder.ended) {
-    if (pendingError_ != 0) {
-      return failLater();
-    }
     const ssize_t got = files_.read(fd, raw.data(), raw.size());
     if (got < 0) {
       return got;

@@ -71,7 +71,7 @@ class Utf16ReportApi : public FileApi {
  private:
   struct Decoder;
   void restart();
-  // The read-ahead and the decision; false, errno set, when the first read fails.
+  // The read-ahead and the decision; false, errno set, when a read fails.
   bool start(int fd, std::size_t have);
   ssize_t handOut(std::string_view& from, void* buffer, std::size_t count);
 
@@ -83,7 +83,6 @@ class Utf16ReportApi : public FileApi {
   bool marked_ = false;
   std::string ahead_;
   std::string_view unread_;    // what is left of ahead_
-  int pendingError_ = 0;       // a read-ahead failure, reported after its bytes
   std::uint64_t skipped_ = 0;  // a byte-order mark's bytes
   std::uint64_t raw_ = 0;      // UTF-16 bytes decoded so far
   std::uint64_t decoded_ = 0;  // the UTF-8 bytes they gave

@@ -161,19 +161,31 @@ TEST_F(ReportEncodingTest, ReadsTheSameInAnyChunking) {
 }
 
 // A read that fails while the start is read ahead ends the run as a read
-// failure, as one later would.
+// failure, as one later would; also where it comes after the last line
+// that PAF reads.
 TEST_F(ReportEncodingTest, AFailureWhileReadingAheadIsAReadFailure) {
   using Step = testing::FaultInjectingFileApi::Step;
-  for (const std::string& report : {kRoots, utf16(kRoots, false, true)}) {
+  struct Case {
+    ReportLayout layout;
+    std::string report;
+    std::size_t before;  // bytes read before the failure
+  };
+  const std::string pastTheEnd = kPaf + "AFTER, Never  1900\r\n";
+  const Case cases[] = {
+      {ReportLayout::FamilyRoots, kRoots, 10},
+      {ReportLayout::FamilyRoots, utf16(kRoots, false, true), 10},
+      {ReportLayout::Paf, pastTheEnd, kPaf.size()},
+      {ReportLayout::Paf, utf16(pastTheEnd, true, false), 2 * kPaf.size()},
+  };
+  for (const Case& c : cases) {
     testing::FaultInjectingFileApi files;
-    files.readSteps = {Step::shorten(10), Step::fail(EIO)};
+    files.readSteps = {Step::shorten(c.before), Step::fail(EIO)};
     std::filesystem::remove(listName);
     error.reset();
-    convertReport({dir.write("report.txt", report), listName, ReportLayout::FamilyRoots}, error,
-                  files);
-    EXPECT_TRUE(error.failed());
-    EXPECT_EQ(error.code(), EIO);
-    EXPECT_FALSE(testing::fileExists(listName));
+    convertReport({dir.write("report.txt", c.report), listName, c.layout}, error, files);
+    EXPECT_TRUE(error.failed()) << c.before;
+    EXPECT_EQ(error.code(), EIO) << c.before;
+    EXPECT_FALSE(testing::fileExists(listName)) << c.before;
   }
 }
 
