@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace trevanox {
 
@@ -18,6 +19,11 @@ struct ListState {
   // Of those, the ones given the answer of an earlier stop for the same name.
   std::size_t namesCorrectedAsBefore = 0;
   std::size_t namesDroppedAsBefore = 0;
+  // Read from the report, for what the command line's -v tells: the names
+  // (in UTF-8) that code page 437 could not spell at all, and a GEDCOM CHAR
+  // value of no known encoding.
+  std::vector<std::string> unspellableNames;
+  std::string unknownEncoding;
 };
 
 }  // namespace trevanox

@@ -51,9 +51,10 @@ std::string_view NameBatch::original(std::size_t index) const {
   return std::string_view(originals_).substr(at.offset, at.length);
 }
 
-void NameBatch::addUnspellableName(std::string_view /*original*/) {
+void NameBatch::addUnspellableName(std::string_view original) {
   namesFound_ = true;
   ++list_.namesDropped;
+  list_.unspellableNames.emplace_back(original);
 }
 
 void NameBatch::setName(std::size_t index, std::string_view text) {

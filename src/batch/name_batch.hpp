@@ -82,6 +82,8 @@ class NameBatch {
   // A name none of whose characters the list's code page can spell (a lone
   // combining mark): it is no name, and counts as dropped.
   void addUnspellableName(std::string_view original);
+  // The report's CHAR value named no known encoding.
+  void unknownEncoding(std::string_view charValue) { list_.unknownEncoding.assign(charValue); }
   void flushBatch();
   void closeBatch();
   // Names kept from now on (those that correction will look at) remember

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <string_view>
 
-#include "text/text_encoding.hpp"
 #include "text/utf16_decoder.hpp"
 
 namespace trevanox {
@@ -34,6 +33,13 @@ Utf16ReportApi::~Utf16ReportApi() = default;
 
 void Utf16ReportApi::restart() {
   state_ = State::Start;
+  text_.reset();
+  marked_ = false;
+  ahead_ = std::string();
+  unread_ = {};
+  skipped_ = 0;
+  raw_ = 0;
+  decoded_ = 0;
   decoder_.reset();
 }
 
@@ -54,41 +60,98 @@ int Utf16ReportApi::close(int fd) {
   return files_.close(fd);
 }
 
+bool Utf16ReportApi::start(int fd, std::size_t have) {
+  // A read (a pipe's, above all) may give a few bytes: read on until the
+  // sample is whole or the report ends. A failure here fails the read that
+  // asked: a run that fails makes no list, so the bytes before it count
+  // for nothing (and a reader that would have stopped before them, as PAF's
+  // does at its end line, must not end as if nothing had gone wrong).
+  bool ended = false;
+  bool madeBlocking = false;
+  while (have < ahead_.size()) {
+    const ssize_t more = files_.read(fd, ahead_.data() + have, ahead_.size() - have);
+    if (more > 0) {
+      have += static_cast<std::size_t>(more);
+    } else if (more == 0) {
+      ended = true;
+      break;
+    } else if (errno == EINTR) {
+      continue;
+    } else if (errno == EAGAIN && !madeBlocking && makeBlocking(files_, fd)) {
+      // A FIFO opened without waiting: its writer is there, as the first
+      // read showed, so reading may wait for it.
+      madeBlocking = true;
+    } else {
+      const int error = errno;
+      ahead_ = std::string();
+      state_ = State::Plain;
+      errno = error;
+      return false;
+    }
+  }
+  ahead_.resize(have);
+  text_ = reportTextOf(ahead_, ended);
+  if (*text_ == ReportText::Utf16LittleEndian || *text_ == ReportText::Utf16BigEndian) {
+    decoder_ = std::make_unique<Decoder>(
+        *text_ == ReportText::Utf16BigEndian ? Utf16Order::BigEndian : Utf16Order::LittleEndian);
+    if (!decoder_->utf16.ok()) {
+      decoder_.reset();
+      errno = EILSEQ;
+      return false;
+    }
+    marked_ = true;
+    decoder_->ended = ended;
+    decoder_->convert(ahead_.data(), ahead_.size(), ended);
+    // The mark decodes to one of UTF-8, which is no part of the text either.
+    decoder_->taken = utf8BomLength(decoder_->out);
+    skipped_ = decoder_->taken != 0 ? 2 : 0;
+    raw_ = ahead_.size() - skipped_;
+    decoded_ = decoder_->out.size() - decoder_->taken;
+    ahead_ = std::string();
+    state_ = State::Utf16;
+    return true;
+  }
+  unread_ = ahead_;
+  if (const std::size_t mark = utf8BomLength(unread_); mark != 0) {
+    marked_ = true;
+    unread_.remove_prefix(mark);
+    skipped_ = mark;
+  }
+  state_ = State::Ahead;
+  return true;
+}
+
+ssize_t Utf16ReportApi::handOut(std::string_view& from, void* buffer, std::size_t count) {
+  const std::size_t n = std::min(count, from.size());
+  std::memcpy(buffer, from.data(), n);
+  from.remove_prefix(n);
+  return static_cast<ssize_t>(n);
+}
+
 ssize_t Utf16ReportApi::read(int fd, void* buffer, std::size_t count) {
   if (state_ == State::Plain) {
     return files_.read(fd, buffer, count);
   }
   if (state_ == State::Start) {
-    ssize_t got = files_.read(fd, buffer, count);
+    ahead_.resize(kReportTextSample);
+    const ssize_t got = files_.read(fd, ahead_.data(), ahead_.size());
     if (got <= 0) {
-      return got;  // a failure, or nothing yet: the next read decides
-    }
-    // The order takes two bytes; a read (a pipe's) may give one. If the
-    // next read fails or finds nothing yet, the one byte decides, and is
-    // not lost: the failure is the following read's to report.
-    if (got == 1 && count > 1) {
-      ssize_t more;
-      do {
-        more = files_.read(fd, static_cast<char*>(buffer) + 1, count - 1);
-      } while (more < 0 && errno == EINTR);
-      if (more > 0) {
-        got += more;
-      }
-    }
-    const Utf16Order order = utf16OrderOf(
-        std::string_view(static_cast<const char*>(buffer), static_cast<std::size_t>(got)));
-    if (order == Utf16Order::None) {
-      state_ = State::Plain;
+      // A failure (a FIFO's first read tells whether it has a writer), or
+      // an empty report: the caller sees it as it is.
+      ahead_ = std::string();
       return got;
     }
-    decoder_ = std::make_unique<Decoder>(order);
-    if (!decoder_->utf16.ok()) {
-      decoder_.reset();
-      errno = EILSEQ;
+    if (!start(fd, static_cast<std::size_t>(got))) {
       return -1;
     }
-    state_ = State::Utf16;
-    decoder_->convert(static_cast<const char*>(buffer), static_cast<std::size_t>(got), false);
+  }
+  if (state_ == State::Ahead) {
+    if (!unread_.empty() || count == 0) {
+      return handOut(unread_, buffer, count);
+    }
+    ahead_ = std::string();
+    state_ = State::Plain;
+    return files_.read(fd, buffer, count);
   }
   Decoder& decoder = *decoder_;
   // Read on until there is UTF-8 to give or the report has ended.
@@ -99,12 +162,16 @@ ssize_t Utf16ReportApi::read(int fd, void* buffer, std::size_t count) {
       return got;
     }
     decoder.ended = got == 0;
+    const std::size_t had = decoder.out.size() - decoder.taken;
     decoder.convert(raw.data(), static_cast<std::size_t>(got), decoder.ended);
+    raw_ += static_cast<std::uint64_t>(got);
+    decoded_ += decoder.out.size() - had;
   }
-  const std::size_t n = std::min(count, decoder.out.size() - decoder.taken);
-  std::memcpy(buffer, decoder.out.data() + decoder.taken, n);
-  decoder.taken += n;
-  return static_cast<ssize_t>(n);
+  std::string_view left(decoder.out);
+  left.remove_prefix(decoder.taken);
+  const ssize_t n = handOut(left, buffer, count);
+  decoder.taken += static_cast<std::size_t>(n);
+  return n;
 }
 
 }  // namespace trevanox

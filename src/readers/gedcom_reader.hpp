@@ -14,6 +14,7 @@
 #endif
 
 #include "files/line_reader.hpp"
+#include "files/utf16_report.hpp"
 #include "readers/gedcom_line.hpp"
 #include "readers/report_spelling.hpp"
 #include "text/cp437_spelling.hpp"
@@ -128,7 +129,8 @@ Item& nextItem(std::vector<Item>& items, std::size_t& count) {
 // Names gets addName(name, readable) for a name that is spelled as the
 // file spells it and addChangedName(name) for one whose spelling had to
 // change (it stops for correction whatever it holds), and, where it has
-// nameLine(n), the number of the NAME (or _MARNM) line before each.
+// nameLine(n), the number of the NAME (or _MARNM) line before each; where
+// it has unknownEncoding(value), a CHAR value that names no known encoding.
 //
 // A name that needs the speller goes with the language of its individual
 // (an INDI's 1 LANG) or else of the file (HEAD's 1 LANG); as the INDI's
@@ -139,11 +141,16 @@ Item& nextItem(std::vector<Item>& items, std::size_t& count) {
 template <class Names, class Speller = Cp437Speller>
 class GedcomNames {
  public:
-  // `padding`: how many bytes past each line's end may be read;
-  // `spellerArgs`: what the speller is made with.
+  // `padding`: how many bytes past each line's end may be read; `text`,
+  // where given, is the layer that reads the file's bytes; `spellerArgs`:
+  // what the speller is made with.
   template <class... SpellerArgs>
-  explicit GedcomNames(Names& names, std::size_t padding = 0, SpellerArgs&&... spellerArgs)
-      : names_(names), padding_(padding), speller_(std::forward<SpellerArgs>(spellerArgs)...) {}
+  explicit GedcomNames(Names& names, std::size_t padding = 0, const Utf16ReportApi* text = nullptr,
+                       SpellerArgs&&... spellerArgs)
+      : names_(names),
+        padding_(padding),
+        text_(text),
+        speller_(std::forward<SpellerArgs>(spellerArgs)...) {}
 
   // False once the file has shown it is not GEDCOM: nothing more is read.
   //
@@ -388,7 +395,7 @@ class GedcomNames {
       } else if (record_ == Record::Individual && line.tag == "NAME") {
         startName(line.value);
       } else if (record_ == Record::Header && line.tag == "CHAR" && !byteOrderMark_) {
-        encoding_ = encodingForChar(line.value);
+        takeChar(line.value);
       }
       return true;
     }
@@ -408,8 +415,24 @@ class GedcomNames {
     }
   }
 
+  // A CHAR of no known encoding is read as Windows-1252, the code page
+  // most programs that wrote one meant; the names hear of it where they
+  // would.
+  void takeChar(std::string_view value) {
+    const std::optional<TextEncoding> named = encodingForChar(value);
+    encoding_ = named.value_or(TextEncoding::Windows1252);
+    if constexpr (requires { names_.unknownEncoding(value); }) {
+      if (!named) {
+        names_.unknownEncoding(gedcom_detail::trimBlanks(value));
+      }
+    }
+  }
+
   bool start(std::string_view text) {
-    if (lineNumber_ == 1 && utf8BomLength(text) != 0) {
+    // The layer below may have taken a UTF-8 mark off already, or decoded
+    // UTF-16: either way the file is Unicode, whatever CHAR says.
+    if (lineNumber_ == 1 &&
+        ((text_ != nullptr && text_->markedUnicode()) || utf8BomLength(text) != 0)) {
       byteOrderMark_ = true;
       text.remove_prefix(utf8BomLength(text));
     }
@@ -568,6 +591,7 @@ class GedcomNames {
 
   Names& names_;
   std::size_t padding_;
+  const Utf16ReportApi* text_;
   Speller speller_;
   TextEncoding encoding_ = TextEncoding::Utf8;  // GEDCOM 7 has no CHAR: always UTF-8
   bool byteOrderMark_ = false;                  // a UTF-8 mark outranks CHAR
@@ -602,8 +626,9 @@ class GedcomNames {
 };
 
 template <class Lines, class Names>
-void readGedcom(Lines& reader, std::string_view inputName, Names& names) {
-  GedcomNames<Names> gedcom(names, kLinePaddingOf<Lines>);
+void readGedcom(Lines& reader, std::string_view inputName, Names& names,
+                const Utf16ReportApi* text = nullptr) {
+  GedcomNames<Names> gedcom(names, kLinePaddingOf<Lines>, text);
   const auto take = [&gedcom](std::string_view line) { return gedcom.take(line); };
   ReadStatus status = 0;
   do {

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "files/utf16_report.hpp"
 #include "text/cp437_spelling.hpp"
 
 namespace trevanox {
@@ -31,27 +32,20 @@ void addSpelledName(Speller& speller, TextEncoding encoding, std::string_view na
 
 // Hands a Family Roots or PAF reader's names on in code page 437. A DOS
 // report holds code page 437 bytes already, and they go on as they are. A
-// report re-saved as UTF-8 (by a Linux editor) holds UTF-8, which code page
-// 437 text almost never is: its names are spelled in code page 437, so that
-// NAMCODE gets the byte it reads. The report is read once, as it comes, so
-// its first name beyond ASCII decides: valid UTF-8, and the report is read
-// as UTF-8 (a later name that is not valid UTF-8 goes on as it is); not,
-// and every name goes on as it is.
+// report re-saved as UTF-8 or UTF-16 (by an editor of today) is read as
+// UTF-8, which code page 437 text almost never is: its names are spelled in
+// code page 437, so that NAMCODE gets the byte it reads. Which it is, the
+// layer that reads the report's bytes has decided from its start before
+// the first name comes; a name that is not valid UTF-8 in a UTF-8 report
+// goes on as it is.
 template <class Names>
 class ResavedReportNames {
  public:
-  explicit ResavedReportNames(Names& names) : names_(names) {}
+  ResavedReportNames(Names& names, const Utf16ReportApi& text) : names_(names), text_(text) {}
 
   void addName(std::string_view name, std::size_t readable = 0) {
-    if (reading_ == Reading::Cp437 || isAscii(name, std::max(readable, name.size()))) {
-      names_.addName(name, readable);
-      return;
-    }
-    const bool utf8 = isValidUtf8(name);
-    if (reading_ == Reading::Undecided) {
-      reading_ = utf8 ? Reading::Utf8 : Reading::Cp437;
-    }
-    if (!utf8) {
+    if (!text_.readAsUtf8() || isAscii(name, std::max(readable, name.size())) ||
+        !isValidUtf8(name)) {
       names_.addName(name, readable);
       return;
     }
@@ -62,13 +56,11 @@ class ResavedReportNames {
   // what the names go to, and whether they go on as they are without a
   // look (the report is read as code page 437); else only ASCII ones may.
   Names& passedTo() { return names_; }
-  bool passesNamesAsTheyAre() const { return reading_ == Reading::Cp437; }
+  bool passesNamesAsTheyAre() const { return text_.reportText() == ReportText::Cp437; }
 
  private:
-  enum class Reading { Undecided, Utf8, Cp437 };
-
   Names& names_;
-  Reading reading_ = Reading::Undecided;
+  const Utf16ReportApi& text_;
   Cp437Speller speller_;
   std::string spelled_;
   std::string original_;

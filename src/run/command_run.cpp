@@ -159,6 +159,16 @@ int convert(const CommandLine& command, std::FILE* err, FileApi& api) {
     return noNames(command, *layout, files, err, false);
   }
   if (command.verbose) {
+    const std::string report = label(command, files, files.report);
+    if (!outcome.unknownEncoding.empty()) {
+      complain(err, report,
+               "CHAR " + quotedWord(outcome.unknownEncoding) +
+                   " names no known encoding; read as Windows-1252");
+    }
+    for (const std::string& name : outcome.unspellableNames) {
+      complain(err, report,
+               "dropped " + quotedWord(name) + ": no letter of it is in code page 437");
+    }
     std::fprintf(err, "%s\n", runSummary(outcome, label(command, files, files.list)).c_str());
   }
   return 0;

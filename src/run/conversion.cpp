@@ -15,10 +15,12 @@ namespace trevanox {
 
 namespace {
 
+// `text` reads the report's bytes and tells how they are written.
 template <class Lines, class Names>
-void readReport(ReportLayout layout, Lines& reader, std::string_view reportName, Names& names) {
+void readReport(ReportLayout layout, Lines& reader, std::string_view reportName, Names& names,
+                const Utf16ReportApi& text) {
   // The names go on in code page 437, whatever the report's encoding.
-  ResavedReportNames<Names> spelled(names);
+  ResavedReportNames<Names> spelled(names, text);
   switch (layout) {
     case ReportLayout::FamilyRoots:
       readFamilyRoots(reader, reportName, spelled);
@@ -27,16 +29,11 @@ void readReport(ReportLayout layout, Lines& reader, std::string_view reportName,
       readPaf(reader, reportName, spelled);
       break;
     case ReportLayout::Gedcom:
-      readGedcom(reader, reportName, names);
+      readGedcom(reader, reportName, names, &text);
       break;
     case ReportLayout::None:
       break;
   }
-}
-
-// The files a reader reads through: a GEDCOM file may be UTF-16.
-FileApi& reportFiles(ReportLayout layout, FileApi& files, Utf16ReportApi& utf16) {
-  return layout == ReportLayout::Gedcom ? utf16 : files;
 }
 
 // Gives the report's lines as the line reader does, counting them: a reader
@@ -47,7 +44,7 @@ class CountedLines : public PositionSource {
  public:
   static constexpr std::size_t kLinePadding = LineReader::kLinePadding;
 
-  explicit CountedLines(LineReader& reader) : reader_(reader) {}
+  CountedLines(LineReader& reader, const Utf16ReportApi& text) : reader_(reader), text_(text) {}
   // A chunk's lines in one go, each counted as it is given.
   template <class Take>
   void takeLines(std::string_view fileName, Take&& take) {
@@ -65,10 +62,13 @@ class CountedLines : public PositionSource {
     return reader_.readLine(fileName, status);
   }
   std::size_t count() const { return count_; }
-  ReportPosition position() const override { return {count_, reader_.offset(), reader_.size()}; }
+  ReportPosition position() const override {
+    return {count_, text_.fileOffset(reader_.offset()), reader_.size()};
+  }
 
  private:
   LineReader& reader_;
+  const Utf16ReportApi& text_;
   std::size_t count_ = 0;
 };
 
@@ -157,7 +157,7 @@ ConversionOutcome convertReport(const ConversionRequest& request, RunError& erro
   bool namesFound = false;
   {
     Utf16ReportApi utf16(files);
-    LineReader reader(errors, reportFiles(request.layout, files, utf16));
+    LineReader reader(errors, utf16);
     reader.waitForWriters(request.waitForWriter);
     AppendWriter writer(errors, files);
     if (request.durable) {
@@ -173,12 +173,12 @@ ConversionOutcome convertReport(const ConversionRequest& request, RunError& erro
         writer.canCreate(request.listName)) {
       if (request.correct && corrector != nullptr) {
         // Each stop tells where it is in the report.
-        CountedLines lines(reader);
+        CountedLines lines(reader, utf16);
         batch.setPositionSource(&lines);
-        readReport(request.layout, lines, request.reportName, batch);
+        readReport(request.layout, lines, request.reportName, batch, utf16);
         batch.setPositionSource(nullptr);
       } else {
-        readReport(request.layout, reader, request.reportName, batch);
+        readReport(request.layout, reader, request.reportName, batch, utf16);
       }
       // Closed before the list is finished: a report that changed while it
       // was read is a failure, and a failed run makes no list.
@@ -195,7 +195,9 @@ ConversionOutcome convertReport(const ConversionRequest& request, RunError& erro
           list.namesCorrected,
           list.namesDropped,
           list.namesCorrectedAsBefore,
-          list.namesDroppedAsBefore};
+          list.namesDroppedAsBefore,
+          std::move(list.unspellableNames),
+          std::move(list.unknownEncoding)};
 }
 
 namespace {
@@ -267,11 +269,11 @@ std::vector<std::string> summaryRows(const ConversionOutcome& outcome, std::stri
 std::size_t previewFlaggedNames(const ConversionRequest& request, RunError& errors, FileApi& files,
                                 const std::function<void(std::size_t, std::string_view)>& flagged) {
   Utf16ReportApi utf16(files);
-  LineReader reader(errors, reportFiles(request.layout, files, utf16));
+  LineReader reader(errors, utf16);
   reader.waitForWriters(request.waitForWriter);
-  CountedLines lines(reader);
+  CountedLines lines(reader, utf16);
   FlaggedNames names(lines, flagged);
-  readReport(request.layout, lines, request.reportName, names);
+  readReport(request.layout, lines, request.reportName, names, utf16);
   return names.total();
 }
 

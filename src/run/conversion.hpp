@@ -52,6 +52,8 @@ struct ConversionOutcome {
   // Of those, the ones given the answer of an earlier stop for the same name.
   std::size_t namesCorrectedAsBefore = 0;
   std::size_t namesDroppedAsBefore = 0;
+  std::vector<std::string> unspellableNames;  // dropped: code page 437 spells none of it
+  std::string unknownEncoding;                // a CHAR of no known encoding, read as Windows-1252
 };
 
 // What a run did, in one line: "1,204 names written to NAMCODE.NMF; 37

@@ -4,6 +4,8 @@
 
 #include <memory>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "text/text_encoding.hpp"
 
@@ -11,8 +13,9 @@ struct UConverter;
 
 namespace trevanox {
 
-// Bytes in one of the encodings a report may hold, as Unicode. The ICU
-// converters are opened at the first text that needs one and kept.
+// Bytes in one of the encodings a report may hold, as Unicode. An ICU
+// converter is opened at the first text that needs it and kept, one for
+// each converter name.
 class TextDecoder {
  public:
   TextDecoder();
@@ -27,10 +30,11 @@ class TextDecoder {
     void operator()(UConverter* converter) const;
   };
   using Converter = std::unique_ptr<UConverter, ConverterCloser>;
-  UConverter* converter(TextEncoding encoding);
+  // Null when ICU has no converter of that name.
+  UConverter* converter(std::string_view name);
 
-  Converter windows_;
-  Converter mac_;
+  // A report names one encoding or two: a list beats a map.
+  std::vector<std::pair<std::string_view, Converter>> converters_;
 };
 
 }  // namespace trevanox

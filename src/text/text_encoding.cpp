@@ -1,6 +1,7 @@
 #include "text/text_encoding.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "text/utf8.hpp"
@@ -22,25 +23,92 @@ std::string canonical(std::string_view value) {
   return name;
 }
 
+// GEDCOM's names for encodings, as canonical() spells them, and how each
+// is read. ISO-8859-1 is read as Windows-1252, its superset: programs wrote
+// Latin-1 for the Windows code page.
+struct CharName {
+  std::string_view name;
+  TextEncoding encoding;
+};
+
+constexpr CharName kCharNames[] = {
+    {"UTF8", TextEncoding::Utf8},
+    {"UNICODE", TextEncoding::Utf8},
+    {"ASCII", TextEncoding::Utf8},
+    {"USASCII", TextEncoding::Utf8},
+    {"ANSEL", TextEncoding::Ansel},
+    {"IBMPC", TextEncoding::Cp437},
+    {"IBMDOS", TextEncoding::Cp437},
+    {"MSDOS", TextEncoding::Cp437},
+    {"CP437", TextEncoding::Cp437},
+    {"IBM437", TextEncoding::Cp437},
+    {"ANSI", TextEncoding::Windows1252},
+    {"IBMWINDOWS", TextEncoding::Windows1252},
+    {"WINDOWS", TextEncoding::Windows1252},
+    {"MACINTOSH", TextEncoding::MacRoman},
+    {"MACROMAN", TextEncoding::MacRoman},
+    {"MAC", TextEncoding::MacRoman},
+    {"WINDOWS1250", TextEncoding::icu("windows-1250")},
+    {"CP1250", TextEncoding::icu("windows-1250")},
+    {"WINDOWS1251", TextEncoding::icu("windows-1251")},
+    {"CP1251", TextEncoding::icu("windows-1251")},
+    {"WINDOWS1252", TextEncoding::Windows1252},
+    {"CP1252", TextEncoding::Windows1252},
+    {"WINDOWS1253", TextEncoding::icu("windows-1253")},
+    {"CP1253", TextEncoding::icu("windows-1253")},
+    {"WINDOWS1254", TextEncoding::icu("windows-1254")},
+    {"CP1254", TextEncoding::icu("windows-1254")},
+    {"WINDOWS1255", TextEncoding::icu("windows-1255")},
+    {"CP1255", TextEncoding::icu("windows-1255")},
+    {"WINDOWS1256", TextEncoding::icu("windows-1256")},
+    {"CP1256", TextEncoding::icu("windows-1256")},
+    {"WINDOWS1257", TextEncoding::icu("windows-1257")},
+    {"CP1257", TextEncoding::icu("windows-1257")},
+    {"WINDOWS1258", TextEncoding::icu("windows-1258")},
+    {"CP1258", TextEncoding::icu("windows-1258")},
+    {"ISO88591", TextEncoding::Windows1252},
+    {"LATIN1", TextEncoding::Windows1252},
+    {"ISO88592", TextEncoding::icu("ISO-8859-2")},
+    {"LATIN2", TextEncoding::icu("ISO-8859-2")},
+    {"ISO88593", TextEncoding::icu("ISO-8859-3")},
+    {"LATIN3", TextEncoding::icu("ISO-8859-3")},
+    {"ISO88594", TextEncoding::icu("ISO-8859-4")},
+    {"LATIN4", TextEncoding::icu("ISO-8859-4")},
+    {"ISO88595", TextEncoding::icu("ISO-8859-5")},
+    {"ISO88596", TextEncoding::icu("ISO-8859-6")},
+    {"ISO88597", TextEncoding::icu("ISO-8859-7")},
+    {"ISO88598", TextEncoding::icu("ISO-8859-8")},
+    {"ISO88599", TextEncoding::icu("ISO-8859-9")},
+    {"LATIN5", TextEncoding::icu("ISO-8859-9")},
+    {"ISO885910", TextEncoding::icu("ISO-8859-10")},
+    {"LATIN6", TextEncoding::icu("ISO-8859-10")},
+    {"ISO885911", TextEncoding::icu("ISO-8859-11")},
+    {"ISO885913", TextEncoding::icu("ISO-8859-13")},
+    {"LATIN7", TextEncoding::icu("ISO-8859-13")},
+    {"ISO885914", TextEncoding::icu("ISO-8859-14")},
+    {"LATIN8", TextEncoding::icu("ISO-8859-14")},
+    {"ISO885915", TextEncoding::icu("ISO-8859-15")},
+    {"LATIN9", TextEncoding::icu("ISO-8859-15")},
+    {"ISO885916", TextEncoding::Iso885916},
+    {"LATIN10", TextEncoding::Iso885916},
+    {"IBM850", TextEncoding::icu("ibm-850")},
+    {"CP850", TextEncoding::icu("ibm-850")},
+    {"IBM852", TextEncoding::icu("ibm-852")},
+    {"CP852", TextEncoding::icu("ibm-852")},
+    {"KOI8R", TextEncoding::icu("KOI8-R")},
+    {"KOI8U", TextEncoding::icu("KOI8-U")},
+};
+
 }  // namespace
 
-TextEncoding encodingForChar(std::string_view value) {
+std::optional<TextEncoding> encodingForChar(std::string_view value) {
   const std::string name = canonical(value);
-  if (name == "ANSEL") {
-    return TextEncoding::Ansel;
+  for (const CharName& known : kCharNames) {
+    if (known.name == name) {
+      return known.encoding;
+    }
   }
-  if (name == "ANSI" || name == "IBMWINDOWS" || name == "WINDOWS" || name == "CP1252" ||
-      name == "WINDOWS1252" || name == "ISO88591" || name == "LATIN1") {
-    return TextEncoding::Windows1252;
-  }
-  if (name == "MACINTOSH" || name == "MACROMAN") {
-    return TextEncoding::MacRoman;
-  }
-  if (name == "IBMPC" || name == "IBMDOS" || name == "MSDOS" || name == "CP437" ||
-      name == "IBM437") {
-    return TextEncoding::Cp437;
-  }
-  return TextEncoding::Utf8;  // UTF-8, UNICODE, ASCII, and what is unknown
+  return std::nullopt;
 }
 
 Utf16Order utf16OrderOf(std::string_view start) {

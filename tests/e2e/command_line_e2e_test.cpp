@@ -659,6 +659,155 @@ TEST_F(CommandLineE2eTest, InATerminalTheCommandLineLeavesTheScreenAlone) {
   }
 }
 
+// The text as UTF-16, from UTF-8 of up to three bytes a character.
+std::string utf16(std::string_view utf8, bool bigEndian, bool mark) {
+  std::u16string units;
+  if (mark) {
+    units.push_back(0xFEFF);
+  }
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    if (lead >= 0xE0) {
+      units.push_back(static_cast<char16_t>((lead & 0x0F) << 12 | (utf8[i + 1] & 0x3F) << 6 |
+                                            (utf8[i + 2] & 0x3F)));
+      i += 3;
+    } else if (lead >= 0xC0) {
+      units.push_back(static_cast<char16_t>((lead & 0x1F) << 6 | (utf8[i + 1] & 0x3F)));
+      i += 2;
+    } else {
+      units.push_back(lead);
+      i += 1;
+    }
+  }
+  std::string bytes;
+  for (const char16_t unit : units) {
+    const char high = static_cast<char>(unit >> 8);
+    const char low = static_cast<char>(unit & 0xFF);
+    bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+  }
+  return bytes;
+}
+
+const std::string kResavedRoots =
+    "    1  ADAMS, John Quincy              1767\r\n"
+    "    2  VAN DYKE, Peter                 1790\r\n"
+    "    3  M\xC3\x9CLLER, Hans                   1801\r\n";
+const std::string kResavedRootsList = "ADAMS\r\nVAN DYKE\r\nM\x9ALLER\r\n";
+
+// Family Roots and PAF reports as Windows editors save them, and a DOS
+// report whose first name beyond ASCII happens to be valid UTF-8.
+TEST_F(CommandLineE2eTest, AReportIsReadInTheEncodingItArrivesIn) {
+  struct Case {
+    const char* what;
+    const char* layout;
+    std::string report;
+    std::string list;
+    std::string err;
+  };
+  const std::string three = "3 names written to standard output; 0 corrected, 0 dropped.\n";
+  const Case cases[] = {
+      {"UTF-8 with a mark", "fr", "\xEF\xBB\xBF    1  ADAMS, John Quincy              1767\r\n",
+       "ADAMS\r\n", "1 name written to standard output; 0 corrected, 0 dropped.\n"},
+      {"UTF-8 with a mark, beyond ASCII", "fr", "\xEF\xBB\xBF" + kResavedRoots, kResavedRootsList,
+       three},
+      {"UTF-16 LE with a mark", "fr", utf16(kResavedRoots, false, true), kResavedRootsList, three},
+      {"UTF-16 BE with a mark", "fr", utf16(kResavedRoots, true, true), kResavedRootsList, three},
+      {"UTF-16 LE without a mark", "fr", utf16(kResavedRoots, false, false), kResavedRootsList,
+       three},
+      {"PAF in UTF-16 LE", "paf", utf16(kPaf, false, true), kPafList,
+       "2 names written to standard output; 0 corrected, 0 dropped.\n"},
+      {"PAF in UTF-16 BE without a mark", "paf", utf16(kPaf, true, false), kPafList,
+       "2 names written to standard output; 0 corrected, 0 dropped.\n"},
+      // \xDB\xA2 is a block and ó in code page 437, U+06E2 in UTF-8.
+      {"code page 437, first name valid UTF-8", "fr",
+       "    1  \xDB\xA2, x\r\n    2  ADAMS, John\r\n    3  B\x94SCH, Karl\r\n",
+       "\xDB\xA2\r\nADAMS\r\nB\x94SCH\r\n", three},
+  };
+  for (const Case& c : cases) {
+    writeFile("saved.txt", c.report);
+    const Result r = runBinary({"-v", "-f", c.layout, "-o", "-", "saved.txt"}, dir_);
+    EXPECT_EQ(r.status, 0) << c.what;
+    EXPECT_EQ(r.out, c.list) << c.what;
+    EXPECT_EQ(r.err, c.err) << c.what;
+  }
+}
+
+// A GEDCOM file in the code page its CHAR names gives the list the same
+// file in UTF-8 gives.
+TEST_F(CommandLineE2eTest, AGedcomFileIsReadInTheEncodingItsCharNames) {
+  struct Case {
+    const char* charValue;
+    std::string names;  // the surnames in that encoding, one a line
+    std::string utf8;   // the same in UTF-8
+  };
+  const Case cases[] = {
+      {"WINDOWS-1250", "Ko\xE8\xED\n\xA3ukasiewicz\nDvo\xF8\xE1k\n",
+       "Ko\xC4\x8D\xC3\xAD\n\xC5\x81ukasiewicz\nDvo\xC5\x99\xC3\xA1k\n"},
+      {"CP1250", "Ko\xE8\xED\n", "Ko\xC4\x8D\xC3\xAD\n"},
+      {"ISO-8859-2", "Ko\xE8\xED\n\xA3ukasiewicz\nDvo\xF8\xE1k\n",
+       "Ko\xC4\x8D\xC3\xAD\n\xC5\x81ukasiewicz\nDvo\xC5\x99\xC3\xA1k\n"},
+      {"WINDOWS-1251", "\xDF\xEA\xEE\xE2\xEB\xE5\xE2\n",
+       "\xD0\xAF\xD0\xBA\xD0\xBE\xD0\xB2\xD0\xBB\xD0\xB5\xD0\xB2\n"},
+      {"KOI8-R", "\xF1\xCB\xCF\xD7\xCC\xC5\xD7\n",
+       "\xD0\xAF\xD0\xBA\xD0\xBE\xD0\xB2\xD0\xBB\xD0\xB5\xD0\xB2\n"},
+      {"windows-1254", "Y\xFDld\xFDz\n", "Y\xC4\xB1ld\xC4\xB1z\n"},
+      {"ISO 8859-13", "B\xE7rzi\xF2\xF0\n", "B\xC4\x93rzi\xC5\x86\xC5\xA1\n"},
+  };
+  const auto gedcom = [](const std::string& charValue, const std::string& names) {
+    std::string file = "0 HEAD\r\n1 SOUR Legacy\r\n1 CHAR " + charValue + "\r\n";
+    std::size_t at = 0;
+    for (int i = 1; at < names.size(); ++i) {
+      const std::size_t end = names.find('\n', at);
+      file += "0 @I" + std::to_string(i) + "@ INDI\r\n1 NAME Anna /" + names.substr(at, end - at) +
+              "/\r\n";
+      at = end + 1;
+    }
+    return file + "0 TRLR\r\n";
+  };
+  for (const Case& c : cases) {
+    writeFile("utf8.ged", gedcom("UTF-8", c.utf8));
+    writeFile("coded.ged", gedcom(c.charValue, c.names));
+    const Result expected = runBinary({"-o", "-", "utf8.ged"}, dir_);
+    const Result r = runBinary({"-o", "-", "coded.ged"}, dir_);
+    ASSERT_EQ(expected.status, 0) << expected.err;
+    EXPECT_EQ(r.status, 0) << c.charValue;
+    EXPECT_EQ(r.out, expected.out) << c.charValue;
+    EXPECT_EQ(r.err, "") << c.charValue;
+  }
+}
+
+// -v tells what the summary's counts do not: a CHAR of no known encoding,
+// and each name dropped because code page 437 spells none of it, quoted
+// for the locale.
+TEST_F(CommandLineE2eTest, VerboseNamesAnUnknownCharAndEachNameThatSpellsToNothing) {
+  writeFile("unknown.ged",
+            "0 HEAD\r\n1 CHAR FOO-1\r\n0 @I1@ INDI\r\n1 NAME /Ko\xE8\xED/\r\n0 TRLR\r\n");
+  const Result unknown = runBinary({"-v", "-o", "-", "unknown.ged"}, dir_);
+  EXPECT_EQ(unknown.status, 0);
+  EXPECT_EQ(unknown.out, "Ko\x8A\xA1\r\n");  // as Windows-1252: è and í
+  EXPECT_EQ(unknown.err,
+            "trevanox: unknown.ged: CHAR 'FOO-1' names no known encoding; read as Windows-1252\n"
+            "1 name written to standard output; 0 corrected, 0 dropped.\n");
+  // Without -v, nothing but the list.
+  EXPECT_EQ(runBinary({"-o", "-", "unknown.ged"}, dir_).err, "");
+
+  writeFile("marks.txt",
+            "    1  \xCC\x81, Hans\r\n    2  ADAMS, John\r\n    3  \xCC\x88\xCC\x81, Jan\r\n");
+  const Result c = runShell("LC_ALL=C $T -v -f fr -o - marks.txt", dir_);
+  EXPECT_EQ(c.status, 0);
+  EXPECT_EQ(c.out, "ADAMS\r\n");
+  EXPECT_EQ(c.err,
+            "trevanox: marks.txt: dropped ''$'\\314\\201': no letter of it is in code page 437\n"
+            "trevanox: marks.txt: dropped ''$'\\314\\210\\314\\201': no letter of it is in code "
+            "page 437\n"
+            "1 name written to standard output; 0 corrected, 2 dropped.\n");
+  const Result utf8 = runShell("LC_ALL=C.UTF-8 $T -v -f fr -o - marks.txt", dir_);
+  EXPECT_EQ(utf8.err,
+            "trevanox: marks.txt: dropped '\xCC\x81': no letter of it is in code page 437\n"
+            "trevanox: marks.txt: dropped '\xCC\x88\xCC\x81': no letter of it is in code page 437\n"
+            "1 name written to standard output; 0 corrected, 2 dropped.\n");
+}
+
 // In a terminal whose type terminfo does not know, or none at all, the
 // program says which type it could not use and leaves the terminal as it was.
 TEST_F(CommandLineE2eTest, AnUnknownTerminalTypeIsNamed) {

@@ -16,6 +16,9 @@
 #include "fuzz/memory_file_api.hpp"
 #include "fuzz/report_lines.hpp"
 #include "run/conversion.hpp"
+#include "text/text_encoding.hpp"
+#include "text/utf16_decoder.hpp"
+#include "text/utf8.hpp"
 
 namespace trevanox::fuzz {
 
@@ -147,6 +150,22 @@ inline Conversion convertInMemory(std::string_view report, const FilePlan& plan,
   return out;
 }
 
+// The report's text as the readers see it: UTF-16 decoded to UTF-8, a
+// byte-order mark taken off.
+inline std::string seenText(std::string_view report) {
+  const Utf16Order order = utf16OrderOf(report.substr(0, kReportTextSample));
+  std::string text =
+      order == Utf16Order::None ? std::string(report) : decodeUtf16(report, order, true);
+  text.erase(0, utf8BomLength(text));
+  return text;
+}
+
+// The text is one that the readers see as it is.
+inline bool seenAsItIs(std::string_view text) {
+  return utf16OrderOf(text.substr(0, kReportTextSample)) == Utf16Order::None &&
+         utf8BomLength(text) == 0;
+}
+
 // The names of a list of CR LF lines.
 inline std::vector<std::string> namesOf(const std::string& list) {
   check(list.empty() || list.ends_with("\r\n"), "the list does not end in CR LF");
@@ -171,7 +190,9 @@ inline constexpr std::size_t kConversionHeaderSize = FilePlan::kHeaderSize + 1;
 // the same names with those edits made. A report with bytes beyond ASCII
 // may be read as UTF-8: a name from a line holding such bytes may then be
 // spelled anew in code page 437, and shown for correction without a marker,
-// or give no name when it spells to nothing.
+// or give no name when it spells to nothing. A report in UTF-16, or with a
+// UTF-8 byte-order mark, gives the names of the same text in UTF-8 (where
+// that text is valid UTF-8, as a decoded one always is).
 inline void fuzzConversion(const std::uint8_t* data, std::size_t size, ReportLayout layout,
                            const NameRules& rules) {
   if (size < kConversionHeaderSize) {
@@ -199,7 +220,16 @@ inline void fuzzConversion(const std::uint8_t* data, std::size_t size, ReportLay
   }
 
   const std::vector<std::string> names = namesOf(plain.list);
-  const std::vector<std::string_view> lines = splitReportLines(report);
+  // Names stand in the lines of the text as read.
+  const std::string seen = seenText(report);
+  if (seen != report && !plain.failureFired && seenAsItIs(seen) && isValidUtf8(seen)) {
+    RecordingCorrector utf8Recorder;
+    const Conversion utf8 = convertInMemory(seen, FilePlan{}, layout, utf8Recorder, correction);
+    check(utf8.list == plain.list, "a UTF-16 or marked report gives other names than its UTF-8");
+    check(utf8Recorder.shown == recorder.shown,
+          "a UTF-16 or marked report stops otherwise than its UTF-8");
+  }
+  const std::vector<std::string_view> lines = splitReportLines(seen);
   std::size_t nextLine = 0;
   std::size_t markedNames = 0;
   for (const std::string& name : names) {
@@ -242,7 +272,7 @@ inline void fuzzConversion(const std::uint8_t* data, std::size_t size, ReportLay
     std::size_t shownMarked = 0;
     std::set<std::string> shownOnce;
     for (const std::string& name : recorder.shown) {
-      check(holdsMarker(name) || beyondAscii(report),
+      check(holdsMarker(name) || beyondAscii(seen),
             "a name without a marker was shown for correction");
       shownMarked += holdsMarker(name) ? 1 : 0;
       // A name read as it is stops once in the run: where it comes again it

@@ -3,7 +3,8 @@
 // names come however the reads split the file (UTF-16 characters split
 // between reads included); names only from a file that has a HEAD record;
 // with correction on, every name holding a marker is shown; indented lines
-// (read by the whole parse) give what the lines do. Input: a
+// (read by the whole parse) give what the lines do; a UTF-16 file gives
+// what its text in UTF-8 does. Input: a
 // FilePlan header, one option byte (bit 0: correction on), then the file.
 #include <algorithm>
 #include <cstdint>
@@ -51,6 +52,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         convertInMemory(indented, FilePlan{}, ReportLayout::Gedcom, indentedRecorder, correction);
     check(parsed.list == whole.list, "an indented line gives another name");
     check(indentedRecorder.shown == wholeRecorder.shown, "an indented line stops otherwise");
+  }
+
+  // A UTF-16 file gives the names of the same text in UTF-8 with a mark:
+  // either way the file's bytes outrank its CHAR.
+  if (const std::string seen = seenText(file);
+      seen != file && !file.starts_with(kUtf8Bom) && seenAsItIs(seen)) {
+    RecordingCorrector utf8Recorder;
+    const Conversion utf8 = convertInMemory(std::string(kUtf8Bom) + seen, FilePlan{},
+                                            ReportLayout::Gedcom, utf8Recorder, correction);
+    check(utf8.list == whole.list, "a UTF-16 file gives other names than its UTF-8");
+    check(utf8Recorder.shown == wholeRecorder.shown,
+          "a UTF-16 file stops otherwise than its UTF-8");
   }
 
   const std::vector<std::string> names = namesOf(whole.list);

@@ -1,9 +1,11 @@
 // The line reader over a report read in fuzz-chosen pieces: the lines it
 // gives, each followed by the line end it stood before, give back the
 // report's bytes; a reopened report gives the same lines again; a failing
-// read ends the report with the lines before it intact.
+// read ends the report with the lines before it intact; read through the
+// decoding layer, a UTF-16 or marked report gives the lines of its text.
 //
 // Input: a FilePlan header, then the report.
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <string>
@@ -11,6 +13,8 @@
 #include <vector>
 
 #include "files/line_reader.hpp"
+#include "files/utf16_report.hpp"
+#include "fuzz/conversion_fuzz.hpp"
 #include "fuzz/fuzz_check.hpp"
 #include "fuzz/memory_file_api.hpp"
 
@@ -109,5 +113,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     walk(report, second.lines);
   }
   check(!files.anyOpen(), "the reopened report was left open");
+
+  // Through the layer that decodes UTF-16 and takes a byte-order mark off,
+  // in the same pieces: the lines of the text as read, in UTF-8.
+  if (plan.failingRead == 0) {
+    const std::string seen = seenText(report);
+    MemoryFileApi raw(report, plan);
+    Utf16ReportApi decoding(raw);
+    RunError decodedErrors;
+    LineReader decodedReader(decodedErrors, decoding);
+    const Pass decoded = readAll(decodedReader, std::max(report.size(), seen.size()), raw);
+    MemoryFileApi plain(seen, FilePlan{});
+    RunError plainErrors;
+    LineReader plainReader(plainErrors, plain);
+    const Pass expected = readAll(plainReader, seen.size(), plain);
+    check(decoded.lines == expected.lines, "a decoded report gives other lines than its text");
+    check(!decodedErrors.failed(), "a failure recorded when none happened");
+  }
   return 0;
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <unicode/unistr.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "support/fault_injecting_file_api.hpp"
 #include "support/temp_dir.hpp"
 #include "text/ansel.hpp"
+#include "text/code_page.hpp"
 #include "text/cp437_spelling.hpp"
 #include "text/text_encoding.hpp"
 
@@ -293,6 +296,127 @@ TEST_F(GedcomFixture, EachEncodingGivesCodePage437) {
   }
 }
 
+// Records each name as the reader read it, in UTF-8, whatever it is
+// spelled as in the list.
+class ReadNames {
+ public:
+  void addName(std::string_view name, std::size_t /*readable*/ = 0) {
+    std::string utf8;
+    for (const char byte : name) {
+      icu::UnicodeString(static_cast<UChar32>(cp437ToUnicode(static_cast<std::uint8_t>(byte))))
+          .toUTF8String(utf8);
+    }
+    read.push_back(utf8);
+  }
+  void addChangedName(std::string_view /*name*/, std::string_view original) {
+    read.emplace_back(original);
+  }
+  void addUnspellableName(std::string_view original) { read.emplace_back(original); }
+  void unknownEncoding(std::string_view value) { unknown.assign(value); }
+
+  std::vector<std::string> read;
+  std::string unknown;
+};
+
+std::vector<std::string> namesRead(std::string_view file, std::string* unknown = nullptr) {
+  ReadNames names;
+  GedcomNames<ReadNames> gedcom(names);
+  while (!file.empty()) {
+    const std::size_t end = std::min(file.find('\n'), file.size());
+    gedcom.take(file.substr(0, end));
+    file.remove_prefix(std::min(end + 1, file.size()));
+  }
+  gedcom.finish();
+  if (unknown != nullptr) {
+    *unknown = names.unknown;
+  }
+  return names.read;
+}
+
+// Each CHAR value genealogy programs write, with a name in its encoding
+// (made by another implementation's encoder), read as the name it is.
+TEST(GedcomCharTest, EachCharValueReadsItsNames) {
+  struct Case {
+    std::string_view charValue;
+    std::string_view bytes;
+    std::string_view name;
+  };
+  const Case cases[] = {
+      {"WINDOWS-1250", "Ko\xE8\xED", "Kočí"},
+      {"CP1250", "\xA3ukasiewicz", "Łukasiewicz"},
+      {" windows-1250 ", "Dvo\xF8\xE1k", "Dvořák"},
+      {"WINDOWS-1251", "\xDF\xEA\xEE\xE2\xEB\xE5\xE2", "Яковлев"},
+      {"CP1251", "\xD8\xE5\xE2\xF7\xE5\xED\xEA\xEE", "Шевченко"},
+      {"WINDOWS-1252", "B\xE9ranger", "Béranger"},
+      {"CP1252", "\x8Cuvrard", "Œuvrard"},
+      {"WINDOWS-1253", "\xD0\xE1\xF0\xE1\xE4\xFC\xF0\xEF\xF5\xEB\xEF\xF2", "Παπαδόπουλος"},
+      {"WINDOWS-1254", "Y\xFDld\xFDz", "Yıldız"},
+      {"CP1254",
+       "\xDE"
+       "ahin",
+       "Şahin"},
+      {"WINDOWS-1255", "\xEB\xE4\xEF", "כהן"},
+      {"WINDOWS-1256", "\xCD\xCF\xC7\xCF", "حداد"},
+      {"WINDOWS-1257",
+       "\xDE"
+       "emait\xEB",
+       "Žemaitė"},
+      {"CP1257", "B\xE7rzi\xF2\xF0", "Bērziņš"},
+      {"WINDOWS-1258", "\xD0o\xE0n", "Đoàn"},
+      {"ISO-8859-1", "M\xFCller", "Müller"},
+      {"LATIN1", "B\xE9ranger", "Béranger"},
+      {"ISO-8859-2", "Ko\xE8\xED", "Kočí"},
+      {"ISO-8859-2", "\xA3ukasiewicz", "Łukasiewicz"},
+      {"LATIN2", "Dvo\xF8\xE1k", "Dvořák"},
+      {"ISO-8859-3",
+       "\xA1"
+       "abib",
+       "Ħabib"},
+      {"ISO-8859-4", "\xD3irsons", "Ķirsons"},
+      {"ISO-8859-5", "\xCF\xDA\xDE\xD2\xDB\xD5\xD2", "Яковлев"},
+      {"ISO-8859-6", "\xCD\xCF\xC7\xCF", "حداد"},
+      {"ISO-8859-7", "\xD0\xE1\xF0\xE1\xE4\xFC\xF0\xEF\xF5\xEB\xEF\xF2", "Παπαδόπουλος"},
+      {"ISO-8859-8", "\xEB\xE4\xEF", "כהן"},
+      {"ISO-8859-9", "\xD6zt\xFCrk", "Öztürk"},
+      {"LATIN5", "Y\xFDld\xFDz", "Yıldız"},
+      {"ISO-8859-10",
+       "\xDE\xF3r\xF0"
+       "arson",
+       "Þórðarson"},
+      {"ISO-8859-11", "\xCA\xC1\xAA\xD2\xC2", "สมชาย"},
+      {"ISO-8859-13", "B\xE7rzi\xF2\xF0", "Bērziņš"},
+      {"ISO-8859-14", "\xD0yn", "Ŵyn"},
+      {"ISO-8859-15", "\xBCuvrard", "Œuvrard"},
+      {"ISO-8859-16", "\xDE\xE3ranu", "Țăranu"},
+      {"LATIN10", "\xAAtef\xE3nescu", "Ștefănescu"},
+      {"IBM850", "\x9Drsted", "Ørsted"},
+      {"CP850", "M\x81ller", "Müller"},
+      {"IBM852", "Dvo\xFD\xA0k", "Dvořák"},
+      {"CP852", "\x9Dukasiewicz", "Łukasiewicz"},
+      {"KOI8-R", "\xF1\xCB\xCF\xD7\xCC\xC5\xD7", "Яковлев"},
+      {"KOI8-U", "\xBD\xCF\xCE\xD4\xC1", "Ґонта"},
+      {"MACINTOSH", "M\x9Fller", "Müller"},
+      {"UTF-8", "\xC5\x81ukasiewicz", "Łukasiewicz"},
+      {"UTF8", "\xD0\xAF\xD0\xBA\xD0\xBE\xD0\xB2\xD0\xBB\xD0\xB5\xD0\xB2", "Яковлев"},
+      {"utf-8", "Ko\xC4\x8D\xC3\xAD", "Kočí"},
+      {"UNICODE", "Dvo\xC5\x99\xC3\xA1k", "Dvořák"},
+  };
+  for (const Case& c : cases) {
+    const std::string file = "0 HEAD\n1 CHAR " + std::string(c.charValue) +
+                             "\n0 @I1@ INDI\n1 NAME Anna /" + std::string(c.bytes) + "/\n";
+    std::string unknown;
+    EXPECT_EQ(namesRead(file, &unknown), std::vector<std::string>{std::string(c.name)})
+        << c.charValue;
+    EXPECT_EQ(unknown, "") << c.charValue;
+  }
+  // A CHAR of no known encoding: Windows-1252, and the value is told.
+  std::string unknown;
+  EXPECT_EQ(
+      namesRead("0 HEAD\n1 CHAR  WINDOWS-9999 \n0 @I1@ INDI\n1 NAME /Ko\xE8\xED/\n", &unknown),
+      std::vector<std::string>{"Ko\xC3\xA8\xC3\xAD"});
+  EXPECT_EQ(unknown, "WINDOWS-9999");
+}
+
 TEST_F(GedcomFixture, ReadsTheSameInAnyChunking) {
   // Long enough for many chunks, in UTF-8 and in UTF-16, read whole, a byte
   // at a time (the byte-order mark split between reads) and a few bytes at a
@@ -460,7 +584,7 @@ TEST(GedcomNamesTest, TheIndividualsOrTheFilesLanguageGoesToTheSpeller) {
   for (const Case& c : cases) {
     RecordingNames names;
     Asked asked;
-    GedcomNames<RecordingNames, RecordingSpeller> gedcom(names, 0, asked);
+    GedcomNames<RecordingNames, RecordingSpeller> gedcom(names, 0, nullptr, asked);
     std::size_t from = 0;
     while (from < c.file.size()) {
       const std::size_t end = c.file.find('\n', from);
@@ -502,11 +626,11 @@ TEST_F(GedcomFixture, ResavedReportsAreWrittenInCodePage437) {
        "B\x90RANGER, Anne\r\n"},
       {"code page 437 as it is", ReportLayout::FamilyRoots,
        "    1  M\x9ALLER, Hans\r\n    2  \x82MILE, x\r\n", "M\x9ALLER\r\n\x82MILE\r\n"},
-      // The first name beyond ASCII decides for the report.
+      // The report's start decides: UTF-8 only when all of it is valid UTF-8.
       {"code page 437 first", ReportLayout::FamilyRoots,
        "    1  M\x9ALLER, Hans\r\n    2  \xC3\x9C, box and pound\r\n", "M\x9ALLER\r\n\xC3\x9C\r\n"},
-      {"UTF-8 first", ReportLayout::FamilyRoots,
-       "    1  M\xC3\x9CLLER, Hans\r\n    2  M\x9ALLER, x\r\n", "M\x9ALLER\r\nM\x9ALLER\r\n"},
+      {"UTF-8 first, then a name that is not", ReportLayout::FamilyRoots,
+       "    1  M\xC3\x9CLLER, Hans\r\n    2  M\x9ALLER, x\r\n", "M\xC3\x9CLLER\r\nM\x9ALLER\r\n"},
       // A name that spells to nothing (combining marks alone) gives no name
       // and no empty line, as an empty name does.
       {"Family Roots name spelled to nothing", ReportLayout::FamilyRoots,
