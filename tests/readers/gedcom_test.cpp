@@ -215,7 +215,7 @@ TEST_F(GedcomFixture, ReadsTheSameInAnyChunking) {
   for (int i = 0; i < 900; ++i) {
     text += u"0 @I" + std::u16string(1, static_cast<char16_t>(u'0' + i % 10)) +
             u"@ INDI\n1 NAME Anna /M\u00FCller\u0416/\n2 GIVN Anna\n";
-    expected += "M\x81llerZ\r\n";  // Ж is Ž in Latin, Z in ASCII
+    expected += "M\x81llerZH\r\n";  // a capital Ж with no small letter after it: ZH
   }
   std::string utf8;
   for (const char16_t unit : text) {
