@@ -260,8 +260,9 @@ SpellingNotes Cp437Speller::spellName(TextEncoding encoding, std::string_view te
             icu_->transform("Latin-ASCII; NFD; [:Nonspacing Mark:] Remove; NFC")) {
       ascii->transliterate(run);
     }
-    if (row != nullptr && row->caseless) {
-      // Each word's first letter a capital, as records write Yamada.
+    if (!latin && (row == nullptr || row->caseless)) {
+      // Each word's first letter a capital, as records write Yamada; a
+      // script without a row is taken for one without capitals, as most are.
       bool wordStart = start == 0 || !u_isalpha(name.char32At(name.moveIndex32(start, -1)));
       icu::UnicodeString capitalized;
       for (int32_t k = 0; k < run.length(); k = run.moveIndex32(k, 1)) {
