@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "text/code_page.hpp"
+#include "text/han_readings.hpp"
 #include "text/romanization_table.hpp"
 #include "text/text_decoder.hpp"
 #include "text/utf8.hpp"
@@ -91,6 +92,26 @@ UScriptCode scriptOf(UChar32 ch) {
 
 bool isOwnScript(UScriptCode script) {
   return script != USCRIPT_COMMON && script != USCRIPT_INHERITED && script != USCRIPT_UNKNOWN;
+}
+
+// A run of Han characters read from the table made of ICU's Han-Latin,
+// syllables apart as Han-Latin puts them; false, and the run as it was,
+// when a character is not in the table.
+bool readHan(icu::UnicodeString& run) {
+  icu::UnicodeString read;
+  for (int32_t i = 0; i < run.length(); i = run.moveIndex32(i, 1)) {
+    const std::string_view reading = hanReading(static_cast<char32_t>(run.char32At(i)));
+    if (reading.empty()) {
+      return false;
+    }
+    if (!read.isEmpty()) {
+      read.append(static_cast<UChar>(' '));
+    }
+    read.append(icu::UnicodeString::fromUTF8(
+        icu::StringPiece(reading.data(), static_cast<int32_t>(reading.size()))));
+  }
+  run = std::move(read);
+  return true;
 }
 
 }  // namespace
@@ -244,8 +265,10 @@ SpellingNotes Cp437Speller::spellName(TextEncoding encoding, std::string_view te
     }
     const std::string_view id =
         row != nullptr ? row->transform : (latin ? std::string_view("Latin-ASCII") : "Any-Latin");
-    if (icu::Transliterator* transform = icu_->transform(id)) {
-      transform->transliterate(run);
+    if (script != USCRIPT_HAN || !readHan(run)) {
+      if (icu::Transliterator* transform = icu_->transform(id)) {
+        transform->transliterate(run);
+      }
     }
     if (!latin) {
       icu::UnicodeString signless;
