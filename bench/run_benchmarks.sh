@@ -271,6 +271,9 @@ for i in 0 1; do
   tree_names=$expected
   make_report paf "$tmp/paf.txt" --names 0 --bytes "$bytes_goal"
   paf_size=$bytes
+  # The same tree without names to romanize: the reader's own cost.
+  make_report tree "$tmp/plain.ged" --names 0 --bytes "$bytes_goal" --romanized 0
+  plain_size=$bytes
   echo
   echo "== tree of many lands, $romanized per mille romanized: $tree_size bytes (PAF $paf_size)"
   warm "$report"
@@ -287,13 +290,17 @@ for i in 0 1; do
     die "tree: the second pass over the tree is spelled otherwise than the first"
   "$alternate" --runs "$runs" --warmup "$warmup" --base paf --remove "$tmp/out" \
     -- paf "$convert" -f paf -o "$tmp/out" "$tmp/paf.txt" \
+    --- plain "$convert" -f gedcom -o "$tmp/out" "$tmp/plain.ged" \
     --- ours "$convert" -f gedcom -o "$tmp/out" "$report" >"$tmp/runs.txt" ||
     die "tree: a timed run failed"
   sed 's/^/  /' "$tmp/runs.txt"
   per_mb=$(awk -v g="$(field ours median_ms)" -v gb="$tree_size" -v p="$(field paf median_ms)" \
     -v pb="$paf_size" 'BEGIN { printf "%.2f", (g / gb) / (p / pb) }')
+  plain_per_mb=$(awk -v g="$(field plain median_ms)" -v gb="$plain_size" \
+    -v p="$(field paf median_ms)" -v pb="$paf_size" 'BEGIN { printf "%.2f", (g / gb) / (p / pb) }')
   check "$per_mb <= $goal_tree_per_mb"
-  echo "  per megabyte: tree / paf = ${per_mb}x (goal <= ${goal_tree_per_mb}x): $verdict"
+  echo "  per megabyte: tree / paf = ${per_mb}x (goal <= ${goal_tree_per_mb}x): $verdict;" \
+    "the tree with nothing to romanize / paf = ${plain_per_mb}x"
   mem=$("$memory" -- "$convert" -f gedcom -o "$tmp/out" "$report")
   paf_mem=$("$memory" -- "$convert" -f paf -o "$tmp/out" "$tmp/paf.txt")
   echo "  memory, kB: ours $mem; paf $paf_mem"
@@ -303,10 +310,11 @@ for i in 0 1; do
   check "$(kb rss "$mem") < $goal_tree_rss_kb && $(kb hwm "$mem") < $goal_tree_rss_kb"
   echo "  resident $(kb rss "$mem") kB, of it file-backed $(kb file_backed "$mem") kB" \
     "(goal < ${goal_tree_rss_kb} kB): $verdict"
-  tree_lines+=("$(printf '%4s %10s %8s %8s %8s %7s %8s %8s %8s' "$romanized" "$tree_size" \
+  tree_lines+=("$(printf '%4s %10s %8s %8s %8s %7s %8s %7s %8s %8s %8s' "$romanized" "$tree_size" \
     "$(field ours median_ms)" "$(field paf median_ms)" "$paf_size" "${per_mb}x" \
+    "$(field plain median_ms)" "${plain_per_mb}x" \
     "$(kb private_dirty "$mem")" "$(kb rss "$mem")" "$(kb file_backed "$mem")")")
-  rm -f "$report" "$list" "$tmp/paf.txt" "$tmp/pass1"
+  rm -f "$report" "$list" "$tmp/paf.txt" "$tmp/plain.ged" "$tmp/pass1"
 done
 
 big_lines=()
@@ -337,8 +345,8 @@ echo "Summary (median wall ms; ratios: medians of the rounds' ratios; RSS in kB)
 printf '%-4s %9s %10s %7s %7s %7s %8s %9s %9s %9s %7s\n' layout names bytes ours cat floor \
   ours/cat floor/cat flag/ours pipe/cat rss
 printf '%s\n' "${summary[@]}"
-printf '%4s %10s %8s %8s %8s %7s %8s %8s %8s\n' "rom%o" bytes ours paf paf-bytes per-mb \
-  private rss file
+printf '%4s %10s %8s %8s %8s %7s %8s %7s %8s %8s %8s\n' "rom%o" bytes ours paf paf-bytes per-mb \
+  plain plain/mb private rss file
 printf '%s\n' "${tree_lines[@]}"
 if [ ${#big_lines[@]} -gt 0 ]; then
   printf '%-6s %11s %9s %10s %9s\n' layout bytes names wall rss
