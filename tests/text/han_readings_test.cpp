@@ -26,7 +26,8 @@ TEST(HanReadingsTest, EachCharacterReadsAsIcusHanLatinReadsIt) {
     const std::string_view reading = hanReading(ch);
     if (reading.empty()) {
       // None: ICU leaves the character as it is.
-      EXPECT_EQ(text, icu::UnicodeString(static_cast<UChar32>(ch))) << std::hex << static_cast<unsigned>(ch);
+      EXPECT_EQ(text, icu::UnicodeString(static_cast<UChar32>(ch)))
+          << std::hex << static_cast<unsigned>(ch);
     } else {
       EXPECT_EQ(reading, icu) << std::hex << static_cast<unsigned>(ch);
       ++read;
