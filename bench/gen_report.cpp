@@ -394,8 +394,8 @@ std::uint64_t writeGedcom(Output& out, Random& random, const Goal& goal) {
 // Surnames of a tree of many lands, in UTF-8. Code page 437 holds these
 // as they are (accented Latin letters included).
 constexpr std::string_view kAccentedSurnames[] = {
-    "Müller", "Béranger", "Gómez",  "Núñez", "Jäger",  "Łódź",  "Schröder", "Lefèvre",
-    "Böhm",   "Peña",     "Ibáñez", "Hôtel", "Öztürk", "Çelik", "Fröhlich", "Gauß",
+    "Müller", "Béranger", "Gómez",  "Núñez",          "Jäger",  "Åström", "Schröder", "Lefèvre",
+    "Böhm",   "Peña",     "Ibáñez", "Lefèvre-Müller", "Öztürk", "Çelik",  "Fröhlich", "Gauß",
 };
 // These need romanizing: scripts and letters code page 437 lacks.
 constexpr std::string_view kCyrillicSurnames[] = {
