@@ -6,12 +6,14 @@
 #include <unicode/unistr.h>
 #include <unicode/uscript.h>
 
+#include <deque>
 #include <utility>
 #include <vector>
 
 #include "text/code_page.hpp"
 #include "text/han_readings.hpp"
 #include "text/romanization_table.hpp"
+#include "text/rule_transform.hpp"
 #include "text/text_decoder.hpp"
 #include "text/utf8.hpp"
 
@@ -125,28 +127,68 @@ struct Cp437Speller::Icu {
     }
   }
 
-  // Each transform is made at the first name that needs it: ICU's
-  // transliterators cost up to some megabytes of tables, which most files
-  // never need. Null when ICU has none by that ID.
-  icu::Transliterator* transform(std::string_view id) {
-    for (auto& [madeId, made] : transforms) {
-      if (madeId == id) {
-        return made.get();
+  // A transform by its ID, from its rules where it can be (no registry to
+  // build), else from ICU's registry.
+  struct Transform {
+    std::unique_ptr<RuleTransform> fromRules;
+    std::unique_ptr<icu::Transliterator> fromIcu;
+    void apply(icu::UnicodeString& text) const {
+      if (fromRules) {
+        fromRules->transliterate(text);
+      } else if (fromIcu) {
+        fromIcu->transliterate(text);
       }
     }
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::Transliterator> made(icu::Transliterator::createInstance(
-        icu::UnicodeString::fromUTF8(icu::StringPiece(id.data(), static_cast<int32_t>(id.size()))),
-        UTRANS_FORWARD, status));
-    if (U_FAILURE(status)) {
-      made.reset();
+  };
+
+  // Each transform is made at the first name that needs it: most files
+  // never need one.
+  const Transform& transform(std::string_view id) {
+    for (const auto& [madeId, made] : transforms) {
+      if (madeId == id) {
+        return made;
+      }
+    }
+    Transform made;
+    made.fromRules = RuleTransform::make(id);
+    if (!made.fromRules) {
+      UErrorCode status = U_ZERO_ERROR;
+      made.fromIcu.reset(
+          icu::Transliterator::createInstance(icu::UnicodeString::fromUTF8(icu::StringPiece(
+                                                  id.data(), static_cast<int32_t>(id.size()))),
+                                              UTRANS_FORWARD, status));
+      if (U_FAILURE(status)) {
+        made.fromIcu.reset();
+      }
     }
     transforms.emplace_back(id, std::move(made));
-    return transforms.back().second.get();
+    return transforms.back().second;
+  }
+
+  // A romanization in plain ASCII: Latin-ASCII, then no marks at all.
+  void toAscii(icu::UnicodeString& text) {
+    transform("Latin-ASCII").apply(text);
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
+    if (U_FAILURE(status) || nfc == nullptr) {
+      return;
+    }
+    const icu::UnicodeString decomposed = nfd->normalize(text, status);
+    icu::UnicodeString unmarked;
+    for (int32_t i = 0; i < decomposed.length(); i = decomposed.moveIndex32(i, 1)) {
+      const UChar32 ch = decomposed.char32At(i);
+      if (u_charType(ch) != U_NON_SPACING_MARK) {
+        unmarked.append(ch);
+      }
+    }
+    icu::UnicodeString composed = nfc->normalize(unmarked, status);
+    if (U_SUCCESS(status)) {
+      text = std::move(composed);
+    }
   }
 
   const icu::Normalizer2* nfc = nullptr;
-  std::vector<std::pair<std::string_view, std::unique_ptr<icu::Transliterator>>> transforms;
+  std::deque<std::pair<std::string_view, Transform>> transforms;  // stays where it is
   TextDecoder decoder;
 };
 
@@ -266,9 +308,7 @@ SpellingNotes Cp437Speller::spellName(TextEncoding encoding, std::string_view te
     const std::string_view id =
         row != nullptr ? row->transform : (latin ? std::string_view("Latin-ASCII") : "Any-Latin");
     if (script != USCRIPT_HAN || !readHan(run)) {
-      if (icu::Transliterator* transform = icu_->transform(id)) {
-        transform->transliterate(run);
-      }
+      icu_->transform(id).apply(run);
     }
     if (!latin) {
       icu::UnicodeString signless;
@@ -279,10 +319,7 @@ SpellingNotes Cp437Speller::spellName(TextEncoding encoding, std::string_view te
       }
       run = std::move(signless);
     }
-    if (icu::Transliterator* ascii =
-            icu_->transform("Latin-ASCII; NFD; [:Nonspacing Mark:] Remove; NFC")) {
-      ascii->transliterate(run);
-    }
+    icu_->toAscii(run);
     if (!latin && (row == nullptr || row->caseless)) {
       // Each word's first letter a capital, as records write Yamada; a
       // script without a row is taken for one without capitals, as most are.
