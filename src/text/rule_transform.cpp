@@ -14,8 +14,10 @@ struct BundleCloser {
 };
 using Bundle = std::unique_ptr<UResourceBundle, BundleCloser>;
 
-// The forward rules ICU's data holds for the ID, following its aliases.
-bool rulesOf(std::string_view id, icu::UnicodeString& rules) {
+// The rules ICU's data holds for the ID, following its aliases, and
+// whether they are to be read backwards (ConjoiningJamo-Latin is
+// Latin-ConjoiningJamo's).
+bool rulesOf(std::string_view id, icu::UnicodeString& rules, bool& reverse) {
   UErrorCode status = U_ZERO_ERROR;
   const Bundle root(ures_openDirect(U_ICUDATA_NAME "-translit", "root", &status));
   const Bundle ids(ures_getByKey(root.get(), "RuleBasedTransliteratorIDs", nullptr, &status));
@@ -33,14 +35,22 @@ bool rulesOf(std::string_view id, icu::UnicodeString& rules) {
       icu::UnicodeString(alias, length).toUTF8String(key);
       continue;
     }
-    const Bundle file(ures_getByKey(entry.get(), "file", nullptr, &status));
+    // A rule file, or one only other transforms use by its ID.
+    UErrorCode fileStatus = U_ZERO_ERROR;
+    Bundle file(ures_getByKey(entry.get(), "file", nullptr, &fileStatus));
+    if (U_FAILURE(fileStatus)) {
+      file.reset(ures_getByKey(entry.get(), "internal", nullptr, &status));
+    }
     const UChar* text = ures_getStringByKey(file.get(), "resource", &length, &status);
     int32_t directionLength = 0;
+    UErrorCode directionStatus = U_ZERO_ERROR;
     const UChar* direction =
-        ures_getStringByKey(file.get(), "direction", &directionLength, &status);
-    if (U_FAILURE(status) || icu::UnicodeString(direction, directionLength) != u"FORWARD") {
+        ures_getStringByKey(file.get(), "direction", &directionLength, &directionStatus);
+    if (U_FAILURE(status)) {
       return false;
     }
+    reverse =
+        U_SUCCESS(directionStatus) && icu::UnicodeString(direction, directionLength) == u"REVERSE";
     rules.setTo(text, length);
     return true;
   }
@@ -76,7 +86,7 @@ std::vector<icu::UnicodeString> statementsOf(const icu::UnicodeString& rules) {
     const char16_t c = rules.charAt(i);
     if (c == u'\\' && !quoted) {  // within quotes a backslash is itself
       ++i;
-    } else if (c == u'\'') {
+    } else if (c == u'\'' && depth == 0) {  // a set's quote is itself
       quoted = !quoted;
     } else if (!quoted && c == u'[') {
       ++depth;
@@ -125,12 +135,31 @@ bool isVariableDefinition(const icu::UnicodeString& statement) {
 
 }  // namespace
 
-std::unique_ptr<RuleTransform> RuleTransform::make(std::string_view id) {
+std::unique_ptr<RuleTransform> RuleTransform::make(std::string_view id) { return make(id, 0); }
+
+std::unique_ptr<RuleTransform> RuleTransform::make(std::string_view id, int depth) {
   icu::UnicodeString rules;
-  if (!rulesOf(id, rules)) {
+  bool reverse = false;
+  if (!rulesOf(id, rules, reverse)) {
     return nullptr;
   }
   auto made = std::unique_ptr<RuleTransform>(new RuleTransform());
+  if (reverse) {
+    // Backwards, the statements would run in the other order: only rules
+    // without them are read so.
+    if (rules.indexOf(u"::") >= 0) {
+      return nullptr;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    UParseError error;
+    std::unique_ptr<icu::Transliterator> compiled(icu::Transliterator::createFromRules(
+        u"trevanox-reverse", rules, UTRANS_REVERSE, error, status));
+    if (U_FAILURE(status) || compiled == nullptr) {
+      return nullptr;
+    }
+    made->stages_.push_back(Stage{nullptr, std::move(compiled), nullptr});
+    return made;
+  }
   // Variables hold for the whole text, across the `::` statements: each
   // stage's rules get the definitions made before them.
   icu::UnicodeString variables;
@@ -147,7 +176,7 @@ std::unique_ptr<RuleTransform> RuleTransform::make(std::string_view id) {
     if (U_FAILURE(status) || compiled == nullptr) {
       return false;
     }
-    made->stages_.push_back(Stage{nullptr, std::move(compiled)});
+    made->stages_.push_back(Stage{nullptr, std::move(compiled), nullptr});
     segment.remove();
     return true;
   };
@@ -188,11 +217,18 @@ std::unique_ptr<RuleTransform> RuleTransform::make(std::string_view id) {
     if (forward.isEmpty() || forward.caseCompare(u"Null", 0) == 0) {
       continue;
     }
-    const icu::Normalizer2* normalizer = normalizerNamed(forward);
-    if (normalizer == nullptr) {
+    if (const icu::Normalizer2* normalizer = normalizerNamed(forward)) {
+      made->stages_.push_back(Stage{normalizer, nullptr, nullptr});
+      continue;
+    }
+    std::string nestedId;
+    forward.toUTF8String(nestedId);
+    std::unique_ptr<RuleTransform> nested =
+        depth < 3 && !nestedId.starts_with("[") ? make(nestedId, depth + 1) : nullptr;
+    if (!nested) {
       return nullptr;
     }
-    made->stages_.push_back(Stage{normalizer, nullptr});
+    made->stages_.push_back(Stage{nullptr, nullptr, std::move(nested)});
   }
   if (!flush()) {
     return nullptr;
@@ -221,12 +257,16 @@ void RuleTransform::transliterate(icu::UnicodeString& text) const {
         limit = position.limit;
         continue;
       }
+      icu::UnicodeString run(text, i, limit - i);
       UErrorCode status = U_ZERO_ERROR;
-      const icu::UnicodeString normalized =
-          stage.normalizer->normalize(icu::UnicodeString(text, i, limit - i), status);
+      if (stage.nested) {
+        stage.nested->transliterate(run);
+      } else {
+        run = stage.normalizer->normalize(run, status);
+      }
       if (U_SUCCESS(status)) {
-        text.replace(i, limit - i, normalized);
-        limit = i + normalized.length();
+        text.replace(i, limit - i, run);
+        limit = i + run.length();
       }
     }
     i = limit;

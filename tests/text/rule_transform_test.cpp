@@ -20,8 +20,9 @@ constexpr std::string_view kSamples[] = {
     "Ќосевски",  "Ѕвезда",       "Παπαδόπουλος", "Γεωργίου",   "Μπακογιάννης", "ΨΑΡΡΑΣ",
     "Ευαγγέλου", "Χριστοδούλου", "Աբրահամյան",   "Եղիազարյան", "ՈՍԿԱՆՅԱՆ",     "ბერიძე",
     "კაპანაძე",  "כהן",          "שָׁלוֹם",         "محمد",       "عَلِيّ",          "Wałęsa",
-    "Nguyễn",    "Đặng",         "Yılmaz",       "Ørsted",     "Œuvre",        "ﬁnn",
-    "“Smith”",   "Smith–Jones",  "Straße",       "Æsir",       "Þór",          "Müller-Зыков",
+    "김민준",    "이",           "박서연",       "Nguyễn",     "Đặng",         "Yılmaz",
+    "Ørsted",    "Œuvre",        "ﬁnn",          "“Smith”",    "Smith–Jones",  "Straße",
+    "Æsir",      "Þór",          "Müller-Зыков",
 };
 
 std::string spellWithIcu(std::string_view id, std::string_view text) {
@@ -41,8 +42,8 @@ std::string spellWithIcu(std::string_view id, std::string_view text) {
 }
 
 // Made from its rules, a transform spells every sample as ICU's own does;
-// the table's transforms but for kana and Hangul (which call others by
-// their IDs) can be made so, and Latin-ASCII.
+// the table's transforms but for kana (whose rules are Latin-Katakana's
+// backwards, with a case mapping) can be made so, and Latin-ASCII.
 TEST(RuleTransformTest, SpellsAsIcusOwnTransform) {
   std::vector<std::string_view> ids = {"Latin-ASCII"};
   for (const RomanizationRow& row : romanizationRows()) {
@@ -50,8 +51,7 @@ TEST(RuleTransformTest, SpellsAsIcusOwnTransform) {
   }
   for (const std::string_view id : ids) {
     const std::unique_ptr<RuleTransform> transform = RuleTransform::make(id);
-    const bool callsOthers =
-        id == "Hiragana-Latin" || id == "Katakana-Latin" || id == "Hangul-Latin";
+    const bool callsOthers = id == "Hiragana-Latin" || id == "Katakana-Latin";
     if (callsOthers) {
       EXPECT_EQ(transform, nullptr) << id;
       continue;
