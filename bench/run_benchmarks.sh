@@ -8,29 +8,36 @@
 # against a plain conversion. Checks that awk and trevanox -f write the same
 # bytes, and measures peak memory. A GEDCOM file (a third of the names, so
 # about as large) is timed the same way and against the PAF report, per
-# megabyte.
+# megabyte. Then names in other scripts: a GEDCOM family tree of 2,000
+# people of many lands repeated to 50 MB (a tenth of its names need
+# romanizing) and a 100 MB one where half of them do, each against a PAF
+# report of its size per megabyte, with its private and file-backed memory.
 #
-# Usage: bench/run_benchmarks.sh [build-dir] [--big] [--strict]
+# Usage: bench/run_benchmarks.sh [build-dir] [--big] [--strict] [--scripts]
 #   build-dir  Release build to use (default: build-bench at the repo's top)
 #   --big      also measure peak memory on 1 GB reports (about 1.5 GB of disk)
 #   --strict   exit 3 when a speed or memory goal is missed
+#   --scripts  only the trees of names in other scripts
 # Environment: RUNS (timed rounds, default 15), WARMUP (default 3), SIZES
 # (names per report, default "100000 1000000 10000000"), BIG_BYTES (size of
 # the --big reports, default 1G), TMPDIR (where reports go), TREVANOX (a
 # trevanox binary to time in place of the build's), BEFORE (another trevanox
-# binary, timed in the same call as "before", to compare builds).
+# binary, timed in the same call as "before", to compare builds), TREE_BYTES
+# (sizes of the two trees, default "50M 100M").
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build_dir=$root/build-bench
 big=0
 strict=0
+scripts_only=0
 for arg in "$@"; do
   case $arg in
     --big) big=1 ;;
     --strict) strict=1 ;;
+    --scripts) scripts_only=1 ;;
     -h | --help)
-      sed -n '2,20p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
+      sed -n '2,25p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
       exit 0
       ;;
     -*)
@@ -52,6 +59,11 @@ goal_cat=2.0
 goal_flagged=1.3
 goal_gedcom_per_mb=1.5
 goal_rss_kb=8192
+# Names in other scripts: within 1.5 times PAF per megabyte, private dirty
+# memory under 8 MB, resident (ICU's shared data pages included) under 16 MB.
+goal_tree_per_mb=1.5
+goal_private_kb=8192
+goal_tree_rss_kb=16384
 
 die() {
   echo "run_benchmarks.sh: $*" >&2
@@ -71,6 +83,9 @@ convert=${TREVANOX:-$build_dir/trevanox}
 generate=$build_dir/trevanox-gen-report
 floor=$build_dir/trevanox-floor
 alternate=$build_dir/trevanox-bench-runs
+# Not a CMake target: it needs nothing of the program's.
+memory=$build_dir/trevanox-private-memory
+"${CXX:-c++}" -std=c++20 -O2 -o "$memory" "$root/bench/private_memory.cpp"
 
 awks=()
 for candidate in mawk gawk; do
@@ -164,6 +179,7 @@ summary=()
 echo "machine: $(nproc) CPUs, $(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo)"
 echo "$runs rounds after $warmup, every command once a round in turn"
 
+[ "$scripts_only" -eq 1 ] && sizes=""
 for names in $sizes; do
   for layout in fr paf gedcom; do
     report=$tmp/$layout.txt
@@ -241,6 +257,66 @@ for names in $sizes; do
   done
 done
 
+# Names in other scripts. The list is checked by its number of names (no
+# awk reading romanizes), and the tree's first pass against its later ones:
+# a name's spelling must not depend on what came before it.
+tree_lines=()
+read -r -a tree_bytes <<<"${TREE_BYTES:-50M 100M}"
+for i in 0 1; do
+  romanized=$([ "$i" -eq 0 ] && echo 100 || echo 500)
+  bytes_goal=${tree_bytes[$i]}
+  report=$tmp/tree.ged
+  make_report tree "$report" --names 0 --bytes "$bytes_goal" --romanized "$romanized"
+  tree_size=$bytes
+  tree_names=$expected
+  make_report paf "$tmp/paf.txt" --names 0 --bytes "$bytes_goal"
+  paf_size=$bytes
+  # The same tree without names to romanize: the reader's own cost.
+  make_report tree "$tmp/plain.ged" --names 0 --bytes "$bytes_goal" --romanized 0
+  plain_size=$bytes
+  echo
+  echo "== tree of many lands, $romanized per mille romanized: $tree_size bytes (PAF $paf_size)"
+  warm "$report"
+  warm "$tmp/paf.txt"
+  list=$tmp/tree.list
+  "$convert" -f gedcom -o "$list" "$report" || die "tree: trevanox -f gedcom failed"
+  got=$(tr -cd '\n' <"$list" | wc -c)
+  [ "$got" -eq "$tree_names" ] || die "tree: trevanox wrote $got names, the tree holds $tree_names"
+  pass=$("$generate" tree /dev/null --names 1 --bytes 1 --romanized "$romanized")
+  pass=${pass#names=}
+  pass=${pass%% *}
+  head -n "$pass" "$list" >"$tmp/pass1"
+  sed -n "$((pass + 1)),$((2 * pass))p" "$list" | cmp - "$tmp/pass1" ||
+    die "tree: the second pass over the tree is spelled otherwise than the first"
+  "$alternate" --runs "$runs" --warmup "$warmup" --base paf --remove "$tmp/out" \
+    -- paf "$convert" -f paf -o "$tmp/out" "$tmp/paf.txt" \
+    --- plain "$convert" -f gedcom -o "$tmp/out" "$tmp/plain.ged" \
+    --- ours "$convert" -f gedcom -o "$tmp/out" "$report" >"$tmp/runs.txt" ||
+    die "tree: a timed run failed"
+  sed 's/^/  /' "$tmp/runs.txt"
+  per_mb=$(awk -v g="$(field ours median_ms)" -v gb="$tree_size" -v p="$(field paf median_ms)" \
+    -v pb="$paf_size" 'BEGIN { printf "%.2f", (g / gb) / (p / pb) }')
+  plain_per_mb=$(awk -v g="$(field plain median_ms)" -v gb="$plain_size" \
+    -v p="$(field paf median_ms)" -v pb="$paf_size" 'BEGIN { printf "%.2f", (g / gb) / (p / pb) }')
+  check "$per_mb <= $goal_tree_per_mb"
+  echo "  per megabyte: tree / paf = ${per_mb}x (goal <= ${goal_tree_per_mb}x): $verdict;" \
+    "the tree with nothing to romanize / paf = ${plain_per_mb}x"
+  mem=$("$memory" -- "$convert" -f gedcom -o "$tmp/out" "$report")
+  paf_mem=$("$memory" -- "$convert" -f paf -o "$tmp/out" "$tmp/paf.txt")
+  echo "  memory, kB: ours $mem; paf $paf_mem"
+  kb() { sed -n "s/.*$1=\([0-9]*\).*/\1/p" <<<"$2"; }
+  check "$(kb private_dirty "$mem") < $goal_private_kb"
+  echo "  private dirty $(kb private_dirty "$mem") kB (goal < ${goal_private_kb} kB): $verdict"
+  check "$(kb rss "$mem") < $goal_tree_rss_kb && $(kb hwm "$mem") < $goal_tree_rss_kb"
+  echo "  resident $(kb rss "$mem") kB, of it file-backed $(kb file_backed "$mem") kB" \
+    "(goal < ${goal_tree_rss_kb} kB): $verdict"
+  tree_lines+=("$(printf '%4s %10s %8s %8s %8s %7s %8s %7s %8s %8s %8s' "$romanized" "$tree_size" \
+    "$(field ours median_ms)" "$(field paf median_ms)" "$paf_size" "${per_mb}x" \
+    "$(field plain median_ms)" "${plain_per_mb}x" \
+    "$(kb private_dirty "$mem")" "$(kb rss "$mem")" "$(kb file_backed "$mem")")")
+  rm -f "$report" "$list" "$tmp/paf.txt" "$tmp/plain.ged" "$tmp/pass1"
+done
+
 big_lines=()
 if [ "$big" -eq 1 ]; then
   for layout in fr paf gedcom; do
@@ -269,12 +345,17 @@ echo "Summary (median wall ms; ratios: medians of the rounds' ratios; RSS in kB)
 printf '%-4s %9s %10s %7s %7s %7s %8s %9s %9s %9s %7s\n' layout names bytes ours cat floor \
   ours/cat floor/cat flag/ours pipe/cat rss
 printf '%s\n' "${summary[@]}"
+printf '%4s %10s %8s %8s %8s %7s %8s %7s %8s %8s %8s\n' "rom%o" bytes ours paf paf-bytes per-mb \
+  plain plain/mb private rss file
+printf '%s\n' "${tree_lines[@]}"
 if [ ${#big_lines[@]} -gt 0 ]; then
   printf '%-6s %11s %9s %10s %9s\n' layout bytes names wall rss
   printf '%s\n' "${big_lines[@]}"
 fi
 echo "goals: ours / cat <= ${goal_cat} from 1,000,000 names, --flagged / ours <= ${goal_flagged}," \
-  "rss < ${goal_rss_kb} kB, gedcom / paf per MB <= ${goal_gedcom_per_mb}:" \
+  "rss < ${goal_rss_kb} kB, gedcom / paf per MB <= ${goal_gedcom_per_mb}," \
+  "trees / paf per MB <= ${goal_tree_per_mb}, private < ${goal_private_kb} kB," \
+  "rss < ${goal_tree_rss_kb} kB:" \
   "$([ "$missed" -eq 0 ] && echo all met || echo some MISSED)"
 [ "$strict" -eq 1 ] && [ "$missed" -ne 0 ] && exit 3
 exit 0

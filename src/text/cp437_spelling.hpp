@@ -8,6 +8,8 @@
 #endif
 #include <string_view>
 
+#include "text/spelling_cache.hpp"
+#include "text/spelling_notes.hpp"
 #include "text/text_encoding.hpp"
 #include "text/utf8.hpp"
 
@@ -52,27 +54,47 @@ inline bool isAscii(std::string_view text) { return isAscii(text, text.size()); 
 
 // Spells names in code page 437, the code page NAMCODE reads. Letters code
 // page 437 has become its bytes (é is 130, ü 129), composed first where a
-// mark follows its letter; every other character gets its closest Latin
-// spelling in ASCII (Зыков is Zykov, ń is n, Ø is O), and what has none is
-// "?". Greek letters are spelled in Latin too: code page 437's few are
-// mathematical signs, not letters a name-coder reads.
+// mark follows its letter. A run of another script is romanized as
+// English-language records spell it, by the romanization table (Зыков is
+// Zykov, Хрущёв Khrushchev, Шевченко in Ukrainian Shevchenko), a Latin
+// letter code page 437 lacks loses its mark (ń is n, Ø is O), and what has
+// no Latin spelling is "?". Greek letters are spelled in Latin too: code
+// page 437's few are mathematical signs, not letters a name-coder reads.
+// Invisible characters (format characters: joiners, direction marks, a
+// byte-order mark, a soft hyphen) go, and other spaces are plain ones.
+//
+// A name met again is spelled from a bounded cache of the last few
+// thousand, which changes nothing but the time it takes.
 class Cp437Speller {
  public:
-  Cp437Speller();
+  explicit Cp437Speller(std::size_t cacheCapacity = SpellingCache::kDefaultCapacity);
   ~Cp437Speller();
   Cp437Speller(const Cp437Speller&) = delete;
   Cp437Speller& operator=(const Cp437Speller&) = delete;
 
-  // The text, in the given encoding, as code page 437 bytes in out. True
-  // when a character was spelled another way than itself. Where the text is
-  // neither ASCII nor code page 437, `decoded` (when given) gets it as read,
-  // in UTF-8; else it is left alone.
+  // The text, in the given encoding, as code page 437 bytes in out, and
+  // why that differs from the text. `language`: the GEDCOM LANG value that
+  // holds for the name ("Ukrainian", "uk"), empty when unknown. Where the
+  // text is neither ASCII nor code page 437, `decoded` (when given) gets it
+  // as read, in UTF-8; else it is left alone.
+  SpellingNotes spellName(TextEncoding encoding, std::string_view text, std::string& out,
+                          std::string* decoded = nullptr, std::string_view language = {});
+
+  // As spellName; true when the name was respelled (more than cleaned).
   bool spell(TextEncoding encoding, std::string_view text, std::string& out,
-             std::string* decoded = nullptr, std::string_view language = {});
+             std::string* decoded = nullptr, std::string_view language = {}) {
+    return spellName(encoding, text, out, decoded, language).respelled();
+  }
 
  private:
   struct Icu;
+  std::string_view languageCodeOf(std::string_view language);
+
   std::unique_ptr<Icu> icu_;  // made at the first text that is not ASCII
+  SpellingCache cache_;
+  std::string key_;
+  std::string lastLanguage_;  // the last language given, and its code
+  std::string_view lastCode_;
 };
 
 }  // namespace trevanox

@@ -4,15 +4,19 @@
 // between reads included); names only from a file that has a HEAD record;
 // with correction on, every name holding a marker is shown; indented lines
 // (read by the whole parse) give what the lines do; a UTF-16 file gives
-// what its text in UTF-8 does. Input: a
+// what its text in UTF-8 does; a name's spelling does not depend on what
+// was spelled before it (the speller's cache changes nothing but speed).
+// Input: a
 // FilePlan header, one option byte (bit 0: correction on), then the file.
 #include <algorithm>
 #include <cstdint>
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fuzz/conversion_fuzz.hpp"
+#include "text/cp437_spelling.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace trevanox;
@@ -64,6 +68,48 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(utf8.list == whole.list, "a UTF-16 file gives other names than its UTF-8");
     check(utf8Recorder.shown == wholeRecorder.shown,
           "a UTF-16 file stops otherwise than its UTF-8");
+  }
+  // Each line as a name in each encoding, spelled in file order by a
+  // speller that keeps many spellings, backwards by one that keeps two,
+  // and the first few by a fresh speller each: the same bytes, the same
+  // notes, the same decoded text.
+  {
+    struct Spelled {
+      std::string out;
+      std::string decoded;
+      SpellingNotes notes;
+      bool operator==(const Spelled&) const = default;
+    };
+    const std::vector<std::string_view> lines = splitReportLines(file);
+    constexpr TextEncoding kEncodings[] = {TextEncoding::Utf8, TextEncoding::Ansel,
+                                           TextEncoding::Windows1252, TextEncoding::MacRoman};
+    const std::string_view language = correction ? "Ukrainian" : "";
+    const auto spellWith = [language](Cp437Speller& speller, TextEncoding encoding,
+                                      std::string_view text) {
+      Spelled spelled;
+      spelled.notes = speller.spellName(encoding, text, spelled.out, &spelled.decoded, language);
+      return spelled;
+    };
+    Cp437Speller many;
+    Cp437Speller two(2);
+    std::vector<Spelled> forwards;
+    for (const TextEncoding encoding : kEncodings) {
+      for (const std::string_view line : lines) {
+        forwards.push_back(spellWith(many, encoding, line));
+      }
+    }
+    std::size_t at = forwards.size();
+    for (auto encoding = std::rbegin(kEncodings); encoding != std::rend(kEncodings); ++encoding) {
+      for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+        check(spellWith(two, *encoding, *line) == forwards[--at],
+              "a name's spelling depends on the names spelled before it");
+      }
+    }
+    for (std::size_t i = 0; i < std::min<std::size_t>(lines.size(), 4); ++i) {
+      Cp437Speller fresh;
+      check(spellWith(fresh, TextEncoding::Utf8, lines[i]) == forwards[i],
+            "a name spelled afresh is spelled otherwise");
+    }
   }
 
   const std::vector<std::string> names = namesOf(whole.list);

@@ -188,7 +188,7 @@ TEST_F(GedcomFixture, ANamesSubRecordsAndTheNamesTheyGive) {
        "2 ROMN Taro /Ohno/\n2 ROMN /Oono/\n",
        "Ohno\r\n"},
       {"no ROMN spells: the machine's spelling",
-       "1 NAME /\xE5\xA4\xA7\xE9\x87\x8E/\n2 ROMN Tar\xC5\x8D /\xC5\x8Cno/\n", "da ye\r\n"},
+       "1 NAME /\xE5\xA4\xA7\xE9\x87\x8E/\n2 ROMN Tar\xC5\x8D /\xC5\x8Cno/\n", "Da Ye\r\n"},
       {"a ROMN's letters of code page 437 are its bytes",
        "1 NAME /\xD0\x97\xD1\x8B\xD0\xBA\xD0\xBE\xD0\xB2/\n2 ROMN /Z\xC3\xBCkov/\n",
        "Z\x81kov\r\n"},
@@ -239,7 +239,7 @@ TEST_F(GedcomFixture, ANamesSubRecordsAndTheNamesTheyGive) {
       {"sub-records that jump a level give nothing",
        "1 NAME /\xE5\xB1\xB1\xE7\x94\xB0/\n3 ROMN /Yamada/\n4 SURN Yamada\n"
        "1 NAME Mary /Jones/\n3 _MARNM Smith\n",
-       "shan tian\r\nJones\r\n"},
+       "Shan Tian\r\nJones\r\n"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(convert("0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n" + c.person + "0 TRLR\n"), c.list)
@@ -431,7 +431,7 @@ TEST_F(GedcomFixture, ReadsTheSameInAnyChunking) {
       text += u"2 ROMN Anna /Mu\n3 CONC eller/\n2 _MARNM Sm\n3 CONC ith\n1 SEX F\n";
       expected += "Mueller\r\nSmith\r\n";
     } else {
-      expected += "M\x81llerZ\r\n";  // Ж is Ž in Latin, Z in ASCII
+      expected += "M\x81llerZH\r\n";  // a capital Ж with no small letter after it: ZH
     }
   }
   std::string utf8;

@@ -4,6 +4,9 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "text/spelling_cache.hpp"
 
 namespace trevanox {
 namespace {
@@ -78,6 +81,238 @@ TEST(Cp437SpellerTest, SpellsNamesInCodePage437) {
     EXPECT_EQ(speller.spell(c.encoding, c.text, out), c.changed) << c.text;
     EXPECT_EQ(out, c.spelled) << c.text;
   }
+}
+
+// How a name of each script is spelled, as English-language records spell
+// it (each checked against ICU's own output), and why.
+enum class Why { Kept, Romanized, Guessed, Simplified };
+
+struct ScriptCase {
+  std::string_view text;  // UTF-8
+  std::string_view language;
+  std::string_view spelled;
+  Why why;
+};
+
+Why whyOf(const SpellingNotes& notes) {
+  if (notes.guessed) {
+    return Why::Guessed;
+  }
+  if (notes.romanized) {
+    return Why::Romanized;
+  }
+  return notes.simplified ? Why::Simplified : Why::Kept;
+}
+
+constexpr ScriptCase kScriptCases[] = {
+    // Cyrillic by BGN/PCGN, not the scholarly Akovlev, Ur'ev, Hrusev.
+    {"Яковлев", "", "Yakovlev", Why::Romanized},
+    {"Юрьев", "", "Yuryev", Why::Romanized},
+    {"Хрущёв", "", "Khrushchev", Why::Romanized},
+    {"Цветков", "", "Tsvetkov", Why::Romanized},
+    {"Шевченко", "", "Shevchenko", Why::Romanized},
+    {"Чехов", "", "Chekhov", Why::Romanized},
+    {"Черных", "", "Chernykh", Why::Romanized},
+    {"Жуков", "", "Zhukov", Why::Romanized},
+    {"Зыков", "", "Zykov", Why::Romanized},
+    {"Кузнецов", "", "Kuznetsov", Why::Romanized},
+    {"Михайлов", "", "Mikhaylov", Why::Romanized},
+    {"Щербаков", "", "Shcherbakov", Why::Romanized},
+    {"Соловьёв", "", "Solovyev", Why::Romanized},
+    {"ЮРЬЕВ", "", "YURYEV", Why::Romanized},
+    {"Григорьев", "Russian", "Grigoryev", Why::Romanized},
+    {"Гнатюк", "", "Gnatyuk", Why::Romanized},  // read as Russian
+    // Each language by its own transform, named as GEDCOM or a tag names it.
+    {"Шевченко", "Ukrainian", "Shevchenko", Why::Romanized},
+    {"Гнатюк", "Ukrainian", "Hnatyuk", Why::Romanized},
+    {"Олійник", "uk", "Oliynyk", Why::Romanized},
+    {"Григорʼєв", "uk-UA", "Hryhoryev", Why::Romanized},
+    {"Лукашэнка", "Belorusian", "Lukashenka", Why::Romanized},
+    {"Стоянов", "Bulgarian", "Stoyanov", Why::Romanized},
+    {"Христов", "bg", "Khristov", Why::Romanized},
+    {"Јовановић", "Serbian", "Jovanovic", Why::Romanized},
+    {"Николић", "Serb", "Nikolic", Why::Romanized},
+    {"Трајковски", "Macedonian", "Trajkovski", Why::Romanized},
+    {"Шевченко", "English", "Shevchenko", Why::Romanized},
+    // Greek as passports spell it (Papadakis, not BGN's Papadhakis).
+    {"Παπαδόπουλος", "", "Papadopoulos", Why::Romanized},
+    {"Γεωργίου", "", "Georgiou", Why::Romanized},
+    {"Παπαδάκης", "", "Papadakis", Why::Romanized},
+    {"Καραγιάννης", "Greek", "Karagiannis", Why::Romanized},
+    {"Βλάχος", "", "Vlachos", Why::Romanized},
+    {"Աբրահամյան", "", "Abrahamyan", Why::Romanized},
+    {"Պետրոսյան", "", "Petrosyan", Why::Romanized},
+    {"ბერიძე", "", "Beridze", Why::Romanized},
+    {"კაპანაძე", "", "Kapanadze", Why::Romanized},
+    {"გელაშვილი", "", "Gelashvili", Why::Romanized},
+    {"やまだ", "", "Yamada", Why::Romanized},
+    {"ヤマダ", "Japanese", "Yamada", Why::Romanized},
+    // Latin letters code page 437 lacks lose their marks; those it has stay.
+    {"Wałęsa", "Polish", "Walesa", Why::Simplified},
+    {"Michałowski", "", "Michalowski", Why::Simplified},
+    {"Yılmaz", "Turkish", "Yilmaz", Why::Simplified},
+    {"Şahin", "", "Sahin", Why::Simplified},
+    {"Doğan", "", "Dogan", Why::Simplified},
+    {"Öztürk", "", "\x99zt\x81rk", Why::Kept},
+    {"Çelik", "",
+     "\x80"
+     "elik",
+     Why::Kept},
+    {"Nguyễn", "Vietnamese", "Nguyen", Why::Simplified},
+    {"Trần", "", "Tran", Why::Simplified},
+    {"Phạm", "", "Pham", Why::Simplified},
+    {"Đặng", "", "Dang", Why::Simplified},
+    {"Lê", "", "L\x88", Why::Kept},
+    {"Müller-Зыков", "", "M\x81ller-Zykov", Why::Romanized},
+    // No machine spelling is right for these: flagged, for the original to
+    // be seen.
+    {"כהן", "", "Khn", Why::Guessed},
+    {"לוי", "Hebrew", "Lwy", Why::Guessed},
+    {"محمد", "", "Mhmd", Why::Guessed},
+    {"علي", "Arabic", "Ly", Why::Guessed},
+    {"山田", "", "Shan Tian", Why::Guessed},
+    {"王", "Mandrin", "Wang", Why::Guessed},
+    {"김", "Korean", "Gim", Why::Guessed},
+    {"ไทย", "", "Thiy", Why::Guessed},  // a script without a row
+};
+
+TEST(Cp437SpellerTest, SpellsEachScriptAsRecordsDo) {
+  Cp437Speller speller;
+  std::string out;
+  std::string decoded;
+  for (const ScriptCase& c : kScriptCases) {
+    const SpellingNotes notes =
+        speller.spellName(TextEncoding::Utf8, c.text, out, &decoded, c.language);
+    EXPECT_EQ(out, c.spelled) << c.text << " " << c.language;
+    EXPECT_EQ(whyOf(notes), c.why) << c.text << " " << c.language;
+    EXPECT_EQ(notes.respelled(), c.why != Why::Kept) << c.text;
+    EXPECT_EQ(decoded, c.text);
+    EXPECT_EQ(speller.spell(TextEncoding::Utf8, c.text, out, nullptr, c.language),
+              c.why != Why::Kept)
+        << c.text;
+  }
+}
+
+TEST(Cp437SpellerTest, InvisibleCharactersGoAndOddSpacesArePlain) {
+  struct Case {
+    std::string_view text;  // UTF-8
+    std::string_view spelled;
+    bool respelled;
+  };
+  const Case cases[] = {
+      {"Smi\u200Eth", "Smith", false},  // left-to-right mark
+      {"M\u00FCl\u200Dler", "M\x81ller", false},
+      {"\uFEFFSmith", "Smith", false},
+      {"Smi\u00ADth", "Smith", false},  // soft hyphen
+      {"Sm\u200Bith\u2060\u2061\u2062\u2063\u2064", "Smith", false},
+      {"Nbsp\u00A0", "Nbsp", false},
+      {"\u00A0\u00A0Nbsp", "Nbsp", false},
+      {"Van\u00A0Dyke", "Van Dyke", false},
+      {"Van\u2009Dyke", "Van Dyke", false},  // a thin space
+      {"M\u00FCller \u00A0", "M\x81ller", false},
+      {"M\u00FCller \u200B", "M\x81ller", false},
+      {"M\u00FCller  ", "M\x81ller  ", false},  // the name's own blanks stay
+      {"  M\u00FCller", "  M\x81ller", false},
+      {"\u0417\u044B\u043A\u043E\u0432\u200F", "Zykov", true},
+      {"\u200B\u200C\u200D\uFEFF", "", false},  // nothing but invisible characters
+      {"\u00A0", "", false},
+  };
+  Cp437Speller speller;
+  std::string out;
+  std::string decoded;
+  for (const Case& c : cases) {
+    const SpellingNotes notes = speller.spellName(TextEncoding::Utf8, c.text, out, &decoded);
+    EXPECT_EQ(out, c.spelled) << c.text;
+    EXPECT_EQ(notes.respelled(), c.respelled) << c.text;
+    EXPECT_EQ(decoded, c.text);  // as read, invisible characters and all
+  }
+  // The same characters from a Windows-1252 file: a soft hyphen and a
+  // no-break space.
+  EXPECT_FALSE(speller.spell(TextEncoding::Windows1252, "Smi\xADth\xA0", out));
+  EXPECT_EQ(out, "Smith");
+}
+
+// The cache changes nothing but speed: every name spells to the same
+// bytes, notes and decoded text from a fresh speller, from a full cache
+// and after its eviction, whatever came before it.
+TEST(Cp437SpellerTest, TheCacheChangesNothingButSpeed) {
+  struct Name {
+    TextEncoding encoding;
+    std::string_view text;
+    std::string_view language;
+  };
+  std::vector<Name> names;
+  for (const ScriptCase& c : kScriptCases) {
+    names.push_back({TextEncoding::Utf8, c.text, c.language});
+  }
+  names.push_back({TextEncoding::Utf8, "Smi\u200Eth", ""});
+  names.push_back({TextEncoding::Utf8, "Nbsp\u00A0", ""});
+  names.push_back({TextEncoding::Windows1252, "B\xE9ranger", ""});
+  names.push_back({TextEncoding::Utf8, "B\xE9ranger", ""});  // not UTF-8 after all
+  names.push_back({TextEncoding::Ansel, "\xA1\xE2od\xE2z", ""});
+  names.push_back({TextEncoding::Utf8, "Smith", ""});
+  names.push_back({TextEncoding::Cp437, "M\x9Aller", ""});
+
+  struct Result {
+    std::string spelled;
+    std::string decoded;
+    SpellingNotes notes;
+    bool operator==(const Result&) const = default;
+  };
+  const auto spellFresh = [](const Name& name) {
+    Cp437Speller fresh;
+    Result result{"", "(untouched)", {}};
+    result.notes =
+        fresh.spellName(name.encoding, name.text, result.spelled, &result.decoded, name.language);
+    return result;
+  };
+  std::vector<Result> expected;
+  for (const Name& name : names) {
+    expected.push_back(spellFresh(name));
+  }
+  for (const std::size_t capacity : {std::size_t{1}, std::size_t{3}, std::size_t{4096}}) {
+    Cp437Speller speller(capacity);
+    // Three rounds, the second backwards: with a small cache each name is
+    // evicted and spelled again; with a large one it comes from the cache.
+    for (int round = 0; round < 3; ++round) {
+      for (std::size_t k = 0; k < names.size(); ++k) {
+        const std::size_t i = round == 1 ? names.size() - 1 - k : k;
+        Result got{"", "(untouched)", {}};
+        got.notes = speller.spellName(names[i].encoding, names[i].text, got.spelled, &got.decoded,
+                                      names[i].language);
+        EXPECT_EQ(got, expected[i]) << names[i].text << " capacity " << capacity;
+      }
+    }
+  }
+}
+
+TEST(SpellingCacheTest, HoldsAtMostItsCapacityAndGivesRecentUseASecondChance) {
+  SpellingCache cache(3);
+  const auto put = [&cache](std::string_view key) {
+    cache.put(key, CachedSpelling{std::string(key) + "!", std::string(key), {}});
+  };
+  put("a");
+  put("b");
+  put("c");
+  ASSERT_NE(cache.find("a"), nullptr);
+  EXPECT_EQ(cache.find("a")->spelled, "a!");
+  put("d");  // b goes: a was looked up
+  EXPECT_EQ(cache.size(), 3u);
+  EXPECT_EQ(cache.find("b"), nullptr);
+  for (const std::string_view key : {"a", "c", "d"}) {
+    ASSERT_NE(cache.find(key), nullptr) << key;
+    EXPECT_EQ(cache.find(key)->decoded, key);
+  }
+  for (int i = 0; i < 100; ++i) {
+    put("key" + std::to_string(i));
+    EXPECT_LE(cache.size(), 3u);
+  }
+  EXPECT_NE(cache.find("key99"), nullptr);
+  // A long key, beyond a short string's inline room, is found as well.
+  const std::string longKey(100, 'x');
+  put(longKey);
+  ASSERT_NE(cache.find(longKey), nullptr);
+  EXPECT_EQ(cache.find(longKey)->decoded, longKey);
 }
 
 TEST(Cp437SpellerTest, AsciiAndUtf8Checks) {
