@@ -240,12 +240,16 @@ TEST_F(SignalsE2eTest, CtrlZSuspendsAndFgRedrawsTheScreen) {
 // is answered leaves no field behind while the report is read on.
 TEST_F(SignalsE2eTest, FgDuringALongReadRedrawsAtOnceAndNoFieldStaysUp) {
   ASSERT_EQ(::mkfifo((dir_ / "slow.fifo").c_str(), 0600), 0);
-  // A first batch of 1000 names, whose last stops; the rest comes later.
+  // A first batch of 1000 names, whose last stops, and more than the 64 KiB
+  // the reading looks at first; the rest comes later.
   std::string first;
   for (int i = 1; i < 1000; ++i) {
     first += "    1  ADAMS, John\r\n";
   }
   first += "    2  VAN DYKE, Peter\r\n";
+  for (int i = 0; i < 3000; ++i) {
+    first += "    1  ADAMS, John\r\n";
+  }
   writeFile("first.txt", first);
   writeFile("stop.sh",
             "set -m\n(cat first.txt; sleep 4; "
@@ -276,7 +280,11 @@ TEST_F(SignalsE2eTest, FgDuringALongReadRedrawsAtOnceAndNoFieldStaysUp) {
   for (int i = 1; i < 1000; ++i) {
     list += "ADAMS\r\n";
   }
-  EXPECT_EQ(readFile("NAMCODE.NMF"), list + "VAN DYKE\r\nDE LA CRUZ\r\n");
+  list += "VAN DYKE\r\n";
+  for (int i = 0; i < 3000; ++i) {
+    list += "ADAMS\r\n";
+  }
+  EXPECT_EQ(readFile("NAMCODE.NMF"), list + "DE LA CRUZ\r\n");
 }
 
 }  // namespace

@@ -8,11 +8,13 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -99,9 +101,11 @@ class XtermE2eTest : public E2eTest {
     ::unsetenv("DISPLAY");
   }
 
-  // xterm running the program under script(1), focused for xdotool.
-  void startXterm() {
-    writeFile("inner.sh", "stty -g >tty.before\n" + shellQuote(TREVANOX_BINARY) +
+  // xterm running the program under script(1), focused for xdotool;
+  // `setUp`: shell lines run before it.
+  void startXterm(const std::string& setUp = "") {
+    writeFile("inner.sh", setUp + "tty >tty.name\nstty -g >tty.before\n" +
+                              shellQuote(TREVANOX_BINARY) +
                               "\necho $? >rc.new\nstty -g >tty.after\nmv rc.new rc\n");
     xterm_ =
         spawn({"xterm", "-geometry", "80x25", "-e", "script", "-qfc", "bash inner.sh", "out.log"},
@@ -195,6 +199,37 @@ TEST_F(XtermE2eTest, EscTwiceQuitsAtTheFormatMenu) {
   ASSERT_EQ(runTool({"xdotool", "key", "--delay", "20", "Escape", "Escape"}).status, 0);
   EXPECT_EQ(exitStatus(), "0\n");
   EXPECT_EQ(readFile("NAMCODE.NMF"), "OLD\r\n");
+}
+
+// Another program on the same terminal asks xterm where the cursor is
+// (a status bar, a shell integration): xterm's reply reaches the program
+// at the completion prompt and must not start NAMCODE.
+TEST_F(XtermE2eTest, AnotherProgramsCursorQueryDoesNotStartNamcode) {
+  std::filesystem::create_directories(dir_ / "bin");
+  writeFile("bin/NAMCODE", "#!/bin/sh\ntouch namcode-ran\n");
+  ASSERT_EQ(::chmod((dir_ / "bin" / "NAMCODE").c_str(), 0755), 0);
+  ASSERT_NO_FATAL_FAILURE(startXterm("PATH=" + shellQuote((dir_ / "bin").string()) + ":$PATH\n"));
+  ASSERT_TRUE(waitForOutput("Enter [path]FileName of your name list:"));
+  ASSERT_EQ(runTool({"xdotool", "type", "--delay", "30", "report.txt"}).status, 0);
+  keys({"Return"});
+  ASSERT_TRUE(waitForOutput("Save your converted file as NAMCODE.NMF? (Y/n)"));
+  keys({"Return"});
+  ASSERT_TRUE(waitForOutput("Family Roots (Quinsept)"));
+  keys({"1"});
+  ASSERT_TRUE(waitForOutput("Want to edit names"));
+  keys({"n"});
+  ASSERT_TRUE(waitForOutput("Finished...want to start NAMCODE (Y/n)?"));
+  const std::string tty = readFile("tty.name");
+  ASSERT_FALSE(tty.empty());
+  // Once the prompt has stood a while, as a user reads it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(900));
+  ASSERT_EQ(runTool({"sh", "-c", "printf '\\033[6n' >" + tty.substr(0, tty.find('\n'))}).status, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_FALSE(exists("rc")) << "a cursor report answered the prompt";
+  EXPECT_FALSE(exists("namcode-ran"));
+  keys({"n"});
+  EXPECT_EQ(exitStatus(), "0\n");
+  EXPECT_FALSE(exists("namcode-ran"));
 }
 
 }  // namespace
