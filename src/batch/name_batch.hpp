@@ -89,6 +89,9 @@ class NameBatch {
   // Names kept from now on (those that correction will look at) remember
   // where the source says they stand.
   void setPositionSource(const PositionSource* source) { positions_ = source; }
+  // The line the next name stands on, where it is not the line just read
+  // (a GEDCOM name given at the end of its record).
+  void nameLine(std::size_t line) { nameLine_ = line; }
   // True once a flush has seen a name, even if correction dropped it.
   bool anyNameFound() const { return namesFound_; }
 
@@ -135,8 +138,16 @@ class NameBatch {
     std::size_t length = 0;
   };
 
-  ReportPosition here() const {
-    return positions_ != nullptr ? positions_->position() : ReportPosition{};
+  ReportPosition here() {
+    if (positions_ == nullptr) {
+      return {};
+    }
+    ReportPosition where = positions_->position();
+    if (nameLine_ != 0) {
+      where.line = nameLine_;
+      nameLine_ = 0;
+    }
+    return where;
   }
 
   bool screens() const { return list_.editMode && corrector_ != nullptr; }
@@ -151,6 +162,7 @@ class NameBatch {
   AppendWriter& writer_;
   NameCorrector* corrector_;
   const PositionSource* positions_ = nullptr;
+  std::size_t nameLine_ = 0;
   // The names of a batch lie one after another in one block, which is
   // reused from batch to batch: a long report allocates nothing after the
   // first thousand names. A name that grows in correction moves to the end.

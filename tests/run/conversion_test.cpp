@@ -122,6 +122,24 @@ TEST(ConversionTest, EachStopKnowsItsLineAndHowFarThroughTheReportItIs) {
   EXPECT_EQ(runSummary(outcome, "LIST"), "4 names written to LIST; 2 corrected, 1 dropped.");
 }
 
+// A GEDCOM name given at the end of its record (it waits for the record's
+// LANG, or for a ROMN after it) still stops at the line of its NAME.
+TEST(ConversionTest, AGedcomStopKnowsTheLineOfItsName) {
+  TempDir dir;
+  const std::string file =
+      "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Ivan /\xD0\x97\xD1\x8B\xD0\xBA\xD0\xBE\xD0\xB2/\n"
+      "1 SEX M\n1 BIRT\n2 DATE 1900\n0 @I2@ INDI\n1 NAME Jan /VAN DYKE/\n0 TRLR\n";
+  const std::string reportName = dir.write("tree.ged", file);
+  ScriptedCorrector corrector({"Zykov", "VANDYKE"});
+  RunError error;
+  convertReport({reportName, dir.file("LIST"), ReportLayout::Gedcom, true}, error, posixFileApi(),
+                &corrector);
+  ASSERT_FALSE(error.failed()) << error.message();
+  ASSERT_EQ(corrector.stops.size(), 2u);
+  EXPECT_TRUE(corrector.stops[0].starts_with("Zykov @4 ")) << corrector.stops[0];
+  EXPECT_TRUE(corrector.stops[1].starts_with("VAN DYKE @9 ")) << corrector.stops[1];
+}
+
 TEST(ConversionTest, AKeptNameIsNoCorrectionAndPlainRunsCountTheirNames) {
   TempDir dir;
   // The blanks before the comma go when the field is kept as it stands.
