@@ -22,7 +22,10 @@ struct ListState {
   // Read from the report, for what the command line's -v tells: the names
   // (in UTF-8) that code page 437 could not spell at all, and a GEDCOM CHAR
   // value of no known encoding.
-  std::vector<std::string> unspellableNames;
+  std::vector<std::string> unspellableNames;  // the first kUnspellableNamesKept
+  static constexpr std::size_t kUnspellableNamesKept = 100;
+  static constexpr std::size_t kUnspellableNameBytes = 200;
+  std::size_t unspellableCount = 0;  // all of them
   std::string unknownEncoding;
 };
 

@@ -54,7 +54,11 @@ std::string_view NameBatch::original(std::size_t index) const {
 void NameBatch::addUnspellableName(std::string_view original) {
   namesFound_ = true;
   ++list_.namesDropped;
-  list_.unspellableNames.emplace_back(original);
+  ++list_.unspellableCount;
+  // Kept to be named, up to a bound: memory must not grow with the file.
+  if (list_.unspellableNames.size() < ListState::kUnspellableNamesKept) {
+    list_.unspellableNames.emplace_back(original.substr(0, ListState::kUnspellableNameBytes));
+  }
 }
 
 void NameBatch::setName(std::size_t index, std::string_view text) {

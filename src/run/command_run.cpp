@@ -169,6 +169,12 @@ int convert(const CommandLine& command, std::FILE* err, FileApi& api) {
       complain(err, report,
                "dropped " + quotedWord(name) + ": no letter of it is in code page 437");
     }
+    if (outcome.unspellableCount > outcome.unspellableNames.size()) {
+      complain(err, report,
+               "dropped " +
+                   std::to_string(outcome.unspellableCount - outcome.unspellableNames.size()) +
+                   " more such names");
+    }
     std::fprintf(err, "%s\n", runSummary(outcome, label(command, files, files.list)).c_str());
   }
   return 0;

@@ -197,6 +197,7 @@ ConversionOutcome convertReport(const ConversionRequest& request, RunError& erro
           list.namesCorrectedAsBefore,
           list.namesDroppedAsBefore,
           std::move(list.unspellableNames),
+          list.unspellableCount,
           std::move(list.unknownEncoding)};
 }
 

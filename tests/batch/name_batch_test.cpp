@@ -85,6 +85,24 @@ TEST(MarkerTableTest, FindsTheFirstMarkerInTableOrder) {
   }
 }
 
+// Names that spell to nothing are dropped and counted; only the first few
+// are kept to be named, so that memory does not grow with the file.
+TEST_F(NameBatchTest, UnspellableNamesAreCountedAndTheFirstFewKept) {
+  batch.resetBatch();
+  const std::string longName(1000, '\xCC');
+  for (std::size_t i = 0; i < ListState::kUnspellableNamesKept + 50; ++i) {
+    batch.addUnspellableName(i == 0 ? longName : "\xCC\x81");
+  }
+  batch.addName("ADAMS");
+  batch.closeBatch();
+  EXPECT_EQ(run.namesDropped, ListState::kUnspellableNamesKept + 50);
+  EXPECT_EQ(run.unspellableCount, ListState::kUnspellableNamesKept + 50);
+  ASSERT_EQ(run.unspellableNames.size(), ListState::kUnspellableNamesKept);
+  EXPECT_EQ(run.unspellableNames[0].size(), ListState::kUnspellableNameBytes);
+  EXPECT_EQ(run.unspellableNames[1], "\xCC\x81");
+  EXPECT_EQ(list(), listOf({"ADAMS"}));
+}
+
 TEST_F(NameBatchTest, ThousandNamesFlushOnceAndCloseOnlyClosesTheFile) {
   std::vector<std::string> names;
   for (int i = 0; i < 1000; ++i) {
