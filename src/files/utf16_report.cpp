@@ -28,7 +28,7 @@ struct Utf16ReportApi::Decoder {
   bool ended = false;
 };
 
-Utf16ReportApi::Utf16ReportApi(FileApi& files) : files_(files) {}
+Utf16ReportApi::Utf16ReportApi(FileApi& files) : ForwardingFileApi(files) {}
 Utf16ReportApi::~Utf16ReportApi() = default;
 
 void Utf16ReportApi::restart() {

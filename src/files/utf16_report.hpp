@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "files/file_api.hpp"
+#include "files/forwarding_file_api.hpp"
 #include "text/text_encoding.hpp"
 
 namespace trevanox {
@@ -17,7 +17,7 @@ namespace trevanox {
 // its characters do and the reader above sees one kind of text; a UTF-8
 // byte-order mark is no part of the first line; any other report is read
 // as it is. Everything else goes to the FileApi below.
-class Utf16ReportApi : public FileApi {
+class Utf16ReportApi : public ForwardingFileApi {
  public:
   explicit Utf16ReportApi(FileApi& files);
   ~Utf16ReportApi() override;
@@ -40,33 +40,10 @@ class Utf16ReportApi : public FileApi {
 
   int open(const char* path, int flags, mode_t mode) override;
   ssize_t read(int fd, void* buffer, std::size_t count) override;
-  ssize_t write(int fd, const void* buffer, std::size_t count) override {
-    return files_.write(fd, buffer, count);
-  }
   int close(int fd) override;
-  int fstat(int fd, struct stat* info) override { return files_.fstat(fd, info); }
   int fcntl(int fd, int command, int argument) override;
-  int fchmod(int fd, mode_t mode) override { return files_.fchmod(fd, mode); }
-  int fchown(int fd, uid_t owner, gid_t group) override { return files_.fchown(fd, owner, group); }
-  int openat(int directory, const char* path, int flags, mode_t mode) override {
-    return files_.openat(directory, path, flags, mode);
-  }
-  int linkat(int fromDirectory, const char* from, int toDirectory, const char* to,
-             int flags) override {
-    return files_.linkat(fromDirectory, from, toDirectory, to, flags);
-  }
-  int renameat(int fromDirectory, const char* from, int toDirectory, const char* to) override {
-    return files_.renameat(fromDirectory, from, toDirectory, to);
-  }
-  int unlinkat(int directory, const char* path, int flags) override {
-    return files_.unlinkat(directory, path, flags);
-  }
-  // The line reader reads a report with read alone; a pread sees its bytes.
-  ssize_t pread(int fd, void* buffer, std::size_t count, off_t offset) override {
-    return files_.pread(fd, buffer, count, offset);
-  }
-  int fdatasync(int fd) override { return files_.fdatasync(fd); }
-  int fsync(int fd) override { return files_.fsync(fd); }
+  // The line reader reads a report with read alone; a pread sees its bytes
+  // (passed on as they are, as every other call is).
 
  private:
   struct Decoder;
@@ -75,7 +52,6 @@ class Utf16ReportApi : public FileApi {
   bool start(int fd, std::size_t have);
   ssize_t handOut(std::string_view& from, void* buffer, std::size_t count);
 
-  FileApi& files_;
   // Start: nothing read yet. Ahead: the bytes read ahead are handed out
   // first, then Plain reads go straight through. Utf16: decoded reads.
   enum class State { Start, Ahead, Plain, Utf16 } state_ = State::Start;
