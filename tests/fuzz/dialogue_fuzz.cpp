@@ -144,7 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkScreen();
     checkCursorInField();
     const bool asked =
-        screen.textAt(layout::kMenuGuessRow, 1, TextScreen::kColumns).find("anyway (y/N)?") !=
+        screen.textAt(layout::kMenuQuestionRow, 1, TextScreen::kColumns).find("anyway (y/N)?") !=
         std::string::npos;
     if (asked && index < script.size() && (script[index] == 'y' || script[index] == 'Y')) {
       readAnyway = true;
