@@ -169,6 +169,17 @@ extern "C" void onCrashSignal(int signalNumber) {
   ::raise(signalNumber);
 }
 
+// SIGPIPE and SIGXFSZ: raised by the program's own write (a reader gone, a
+// file size limit), they are passed over, so that the write fails with its
+// reason and the run tells it; sent by another program, they end the run as
+// any other ending signal does.
+extern "C" void onWriteSignal(int signalNumber, siginfo_t* info, void* /*context*/) {
+  if (info == nullptr || info->si_code == SI_KERNEL || info->si_pid == ::getpid()) {
+    return;
+  }
+  onFatalSignal(signalNumber);
+}
+
 struct sigaction handlerFor(void (*handler)(int), int flags) {
   struct sigaction action {};
   action.sa_handler = handler;
@@ -362,8 +373,13 @@ void ignoreWriteSignals() {
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
+  struct sigaction own {};
+  own.sa_sigaction = onWriteSignal;
+  own.sa_flags = SA_SIGINFO;
+  sigfillset(&own.sa_mask);
   for (int signalNumber : kWriteSignals) {
-    setAction(signalNumber, ignore);
+    // Ignored at start, it stays ignored, whoever sends it.
+    setAction(signalNumber, inheritedIgnored(signalNumber) ? ignore : own);
   }
   gInherited.writeIgnored = true;
 }

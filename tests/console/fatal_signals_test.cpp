@@ -56,6 +56,49 @@ TEST(FatalSignalsTest, EverySignalThatEndsTheProgramRemovesTheFileAndEndsByItsel
   }
 }
 
+// SIGPIPE and SIGXFSZ of the program's own writes fail the write with its
+// reason; sent by another program they end the run as other signals do.
+TEST(FatalSignalsTest, WriteSignalsFromElsewhereEndTheRunAndOwnOnesDoNot) {
+  for (const int signalNumber : {SIGPIPE, SIGXFSZ}) {
+    SCOPED_TRACE(signalNumber);
+    testing::TempDir dir;
+    const std::string file = dir.write("NAMCODE.NMF.trevanox-abcdef.tmp", "A\r\n");
+    const int status = inChild([&] {
+      struct rlimit noCore {};
+      ::setrlimit(RLIMIT_CORE, &noCore);
+      restoreInheritedSignals();
+      rememberInheritedSignals();
+      ignoreWriteSignals();
+      registerUnfinishedFile(file);
+      int fds[2];
+      if (::pipe(fds) != 0) {
+        ::_exit(4);
+      }
+      ::close(fds[0]);
+      // The program's own broken pipe: the write fails, the run goes on.
+      if (::write(fds[1], "x", 1) != -1 || errno != EPIPE) {
+        ::_exit(5);
+      }
+      ::raise(signalNumber);
+      // Another program's kill.
+      const pid_t self = ::getpid();
+      const pid_t sender = ::fork();
+      if (sender == 0) {
+        ::kill(self, signalNumber);
+        ::_exit(0);
+      }
+      ::waitpid(sender, nullptr, 0);
+      for (int i = 0; i < 100; ++i) {
+        ::usleep(10000);
+      }
+      ::_exit(3);  // the signal did not end the child
+    });
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), signalNumber);
+    EXPECT_FALSE(std::filesystem::exists(file));
+  }
+}
+
 // What a signal leaves the terminal with: the reset strings written and
 // the shell's settings put back, on a pseudo-terminal.
 TEST(FatalSignalsTest, ASignalGivesTheTerminalBackBeforeTheProgramEnds) {

@@ -76,6 +76,24 @@ TEST_F(SafetyE2eTest, SigtermAtACorrectionStopKeepsTheOldList) {
   EXPECT_EQ(unfinishedFiles(), std::vector<std::string>{});
 }
 
+// SIGPIPE and SIGXFSZ sent by another program end the run as SIGTERM does
+// (the program's own, from a write, fail the write: the test below).
+TEST_F(SafetyE2eTest, WriteSignalsFromAnotherProgramEndTheRunAndKeepTheOldList) {
+  for (const int signalNumber : {SIGPIPE, SIGXFSZ}) {
+    SCOPED_TRACE(signalNumber);
+    writeFile("r.txt", report(1200, 1000));
+    writeFile("NAMCODE.NMF", kOldList);
+    auto session = startChecked();
+    ASSERT_NO_FATAL_FAILURE(answerDialogue(*session, {"r.txt", "", "1", "y"}));
+    ASSERT_TRUE(session->waitForText("NAME 001000"));
+    ASSERT_EQ(::kill(programPid(), signalNumber), 0);
+    ASSERT_TRUE(session->waitForText("TTY-SAME"));
+    EXPECT_TRUE(session->waitForText("rc=" + std::to_string(128 + signalNumber)));
+    EXPECT_EQ(readFile("NAMCODE.NMF"), kOldList);
+    EXPECT_EQ(unfinishedFiles(), std::vector<std::string>{});
+  }
+}
+
 TEST_F(SafetyE2eTest, AFileSizeLimitIsShownAndKeepsTheOldList) {
   writeFile("r.txt", report(3000, 3000));
   writeFile("NAMCODE.NMF", kOldList);
