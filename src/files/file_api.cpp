@@ -43,6 +43,8 @@ ssize_t PosixFileApi::pread(int fd, void* buffer, std::size_t count, off_t offse
 int PosixFileApi::fdatasync(int fd) { return ::fdatasync(fd); }
 int PosixFileApi::fsync(int fd) { return ::fsync(fd); }
 
+int PosixFileApi::ftruncate(int fd, off_t length) { return ::ftruncate(fd, length); }
+
 FileApi& posixFileApi() {
   static PosixFileApi api;
   return api;

@@ -28,6 +28,7 @@ class FileApi {
   virtual int renameat(int fromDirectory, const char* from, int toDirectory, const char* to) = 0;
   virtual int unlinkat(int directory, const char* path, int flags) = 0;
   virtual ssize_t pread(int fd, void* buffer, std::size_t count, off_t offset) = 0;
+  virtual int ftruncate(int fd, off_t length) = 0;
   virtual int fdatasync(int fd) = 0;
   virtual int fsync(int fd) = 0;
 };
@@ -49,6 +50,7 @@ class PosixFileApi : public FileApi {
   int renameat(int fromDirectory, const char* from, int toDirectory, const char* to) override;
   int unlinkat(int directory, const char* path, int flags) override;
   ssize_t pread(int fd, void* buffer, std::size_t count, off_t offset) override;
+  int ftruncate(int fd, off_t length) override;
   int fdatasync(int fd) override;
   int fsync(int fd) override;
 };

@@ -42,6 +42,7 @@ class ForwardingFileApi : public FileApi {
   ssize_t pread(int fd, void* buffer, std::size_t count, off_t offset) override {
     return files_.pread(fd, buffer, count, offset);
   }
+  int ftruncate(int fd, off_t length) override { return files_.ftruncate(fd, length); }
   int fdatasync(int fd) override { return files_.fdatasync(fd); }
   int fsync(int fd) override { return files_.fsync(fd); }
 

@@ -270,21 +270,19 @@ void ListFile::dropUnfinished() {
   }
 }
 
-int ListFile::copyIntoList() {
-  const int from = files_.openat(directory_.get(), temporary_.c_str(), O_RDONLY | O_CLOEXEC, 0);
-  if (from < 0) {
-    return errno;
-  }
+int ListFile::copyIntoList(int from, bool& damaged) {
+  damaged = false;
+  // Written over from its start and cut to length at the end, never emptied
+  // first: signals are held meanwhile, and a failure part way says so.
   const int to = files_.openat(directory_.get(), entry_.c_str(),
-                               O_WRONLY | O_TRUNC | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC, 0);
+                               O_WRONLY | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC, 0);
   if (to < 0) {
-    const int error = errno;
-    files_.close(from);
-    return error;
+    return errno;
   }
   std::vector<char> block(kCopyBlock);
   int error = 0;
-  for (off_t at = 0; error == 0;) {
+  off_t at = 0;
+  while (error == 0) {
     const ssize_t got = files_.pread(from, block.data(), block.size(), at);
     if (got < 0 && errno == EINTR) {
       continue;
@@ -293,17 +291,32 @@ int ListFile::copyIntoList() {
       error = got < 0 ? errno : 0;
       break;
     }
+    damaged = true;
     error = writeWhole(files_, to, block.data(), static_cast<std::size_t>(got));
     at += got;
+  }
+  if (error == 0 && files_.ftruncate(to, at) != 0) {
+    error = errno;
+    damaged = true;
   }
   if (error == 0 && flushes() && files_.fdatasync(to) != 0) {
     error = errno;
   }
-  files_.close(from);
   if (files_.close(to) != 0 && error == 0) {
     error = errno;
   }
   return error;
+}
+
+void ListFile::keepAfterFailedCopy(int error, bool damaged) {
+  errors_.record(RunError::Action::Write, name_, error);
+  if (damaged) {
+    errors_.noteOldDamaged();
+  }
+  if (!temporary_.empty()) {
+    errors_.noteKeptAs(directoryShown_ + temporary_);
+    temporary_.clear();
+  }
 }
 
 void ListFile::syncDirectory() {
@@ -330,7 +343,27 @@ void ListFile::commit() {
   if (!errors_.failed() && flushes() && files_.fdatasync(fd) != 0) {
     errors_.record(RunError::Action::Write, name_, errno);
   }
-  if (!errors_.failed() && mode_ == Mode::Unnamed) {
+  if (errors_.failed()) {
+    closeRecorded(fd);
+    dropUnfinished();
+    return;
+  }
+  if (replace_ == ListTarget::Replace::InPlace) {
+    // Copied in from the open file: the list's directory, which may keep
+    // every name made in it (append-only), gets no temporary one; only a
+    // failed copy names the new list, so that it is not lost.
+    bool damaged = false;
+    if (const int error = copyIntoList(fd, damaged)) {
+      if (mode_ == Mode::Unnamed) {
+        nameUnfinished(fd);
+      }
+      keepAfterFailedCopy(error, damaged);
+    }
+    closeRecorded(fd);
+    dropUnfinished();
+    return;
+  }
+  if (mode_ == Mode::Unnamed) {
     nameUnfinished(fd);
   }
   closeRecorded(fd);
@@ -338,25 +371,26 @@ void ListFile::commit() {
     dropUnfinished();
     return;
   }
-  int refused = 0;
-  if (replace_ == ListTarget::Replace::ByRename) {
-    if (files_.renameat(directory_.get(), temporary_.c_str(), directory_.get(), entry_.c_str()) ==
-        0) {
-      temporary_.clear();
-      dropUnfinished();
-      if (durable_) {
-        syncDirectory();
-      }
-      return;
+  if (files_.renameat(directory_.get(), temporary_.c_str(), directory_.get(), entry_.c_str()) ==
+      0) {
+    temporary_.clear();
+    dropUnfinished();
+    if (durable_) {
+      syncDirectory();
     }
-    refused = errno;
+    return;
   }
+  const int refused = errno;
   // The finished list is not thrown away: copied into the old one, or
   // else kept under its own name, which the message gives.
-  if (const int error = copyIntoList()) {
-    errors_.record(RunError::Action::Write, name_, refused != 0 ? refused : error);
-    errors_.noteKeptAs(directoryShown_ + temporary_);
-    temporary_.clear();
+  const int from = files_.openat(directory_.get(), temporary_.c_str(), O_RDONLY | O_CLOEXEC, 0);
+  bool damaged = false;
+  const int error = from < 0 ? errno : copyIntoList(from, damaged);
+  if (from >= 0) {
+    files_.close(from);
+  }
+  if (error != 0) {
+    keepAfterFailedCopy(refused, damaged);
   }
   dropUnfinished();
 }

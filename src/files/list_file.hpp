@@ -73,7 +73,10 @@ class ListFile {
   int createNamed(mode_t mode);
   void recordProblem(const ListProblem& problem);
   bool nameUnfinished(int fd);
-  int copyIntoList();
+  // The finished list, read from `from`, into the old one: 0 or the error;
+  // `damaged`: the old list's bytes were written over before it failed.
+  int copyIntoList(int from, bool& damaged);
+  void keepAfterFailedCopy(int error, bool damaged);
   void syncDirectory();
   void closeRecorded(int fd);
   void dropUnfinished();

@@ -92,10 +92,11 @@ std::string_view RunError::verb() const {
 }
 
 std::string RunError::reasonText() const {
+  const std::string damaged = oldDamaged_ ? "; the old list is damaged" : "";
   if (!keptAs_.empty()) {
-    return causeText() + "; the new list is kept as " + keptAs_;
+    return causeText() + damaged + "; the new list is kept as " + keptAs_;
   }
-  return causeText();
+  return causeText() + damaged;
 }
 
 std::string RunError::causeText() const {

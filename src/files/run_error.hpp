@@ -31,6 +31,8 @@ class RunError {
   // The finished list could not replace the old one and is kept under
   // this name, which the reason then gives.
   void noteKeptAs(std::string_view name) { keptAs_ = name; }
+  // The old list was partly written over when the failure came.
+  void noteOldDamaged() { oldDamaged_ = true; }
   // A report line longer than lineLimit bytes: the report is not read on.
   void recordLongLine(std::string_view path, std::size_t line, std::size_t lineLimit);
   void reset() { *this = RunError{}; }
@@ -56,6 +58,7 @@ class RunError {
   Reason reason_ = Reason::System;
   std::string path_;
   std::string keptAs_;
+  bool oldDamaged_ = false;
   std::size_t line_ = 0;       // the line too long
   std::size_t lineLimit_ = 0;  // and how long a line may be
 };

@@ -134,6 +134,30 @@ TEST_F(ListFileE2eTest, AnAppendOnlyOrImmutableListIsRefusedAtOnceWithItsReason)
   }
 }
 
+// An append-only directory keeps every name made in it: the list is
+// copied in from its open file, so run after run leaves no temporary name.
+TEST_F(ListFileE2eTest, AnAppendOnlyDirectoryCollectsNoTemporaryFiles) {
+  std::filesystem::create_directory(dir_ / "d");
+  writeFile("d/L.nmf", kOld);
+  const std::string path = shellQuote((dir_ / "d").string());
+  if (std::system(("chattr +a " + path + " 2>/dev/null").c_str()) != 0) {
+    GTEST_SKIP() << "chattr +a is not allowed here (needs root and ext4 or alike)";
+  }
+  const std::shared_ptr<void> unlock(nullptr,
+                                     [&](void*) { std::system(("chattr -a " + path).c_str()); });
+  const ino_t before = inodeOf(dir_ / "d/L.nmf");
+  for (const int names : {3000, 20, 1000, 5}) {
+    SCOPED_TRACE(names);
+    writeFile("r.txt", report(names));
+    const Outcome r = runScript("$T -f fr -o d/L.nmf r.txt");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(readFile("d/L.nmf") == listOf(names)) << "the list was not replaced";
+    EXPECT_EQ(inodeOf(dir_ / "d/L.nmf"), before);
+    EXPECT_EQ(leftovers(dir_ / "d"), std::vector<std::string>{});
+  }
+}
+
 TEST_F(ListFileE2eTest, SigkillMidRunLeavesNothingBehind) {
   // The report comes through a FIFO that the test writes, so the run is
   // held in the middle with part of the new list written.

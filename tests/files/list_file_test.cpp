@@ -161,6 +161,39 @@ TEST_F(ListFileTest, AFinishedListARenameCannotPlaceIsCopiedInOrKeptUnderItsName
             "Cannot write " + list_ + ": Operation not permitted; the new list is kept as " + kept);
 }
 
+// A copy into the old list writes over it and cuts it to length, never
+// emptying it first; one that fails part way says the old list is damaged
+// and where the new one is kept.
+TEST_F(ListFileTest, ACopyInIsNeverEmptiedFirstAndAFailedOneSaysTheOldListIsDamaged) {
+  dir_.write("NAMCODE.NMF", "OLD LIST, LONGER THAN THE NEW ONE\r\n");
+  {
+    FaultInjectingFileApi files;
+    files.renameError = EBUSY;
+    RunError errors;
+    ListFile list(errors, files);
+    writeList(list, files, list_, "NEW\r\n");
+    EXPECT_FALSE(errors.failed()) << errors.message();
+    EXPECT_EQ(readFile(list_), "NEW\r\n");
+    const std::vector<std::string> calls = files.calls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "ftruncate"), 1);
+  }
+  dir_.write("NAMCODE.NMF", "OLD\r\n");
+  FaultInjectingFileApi files;
+  files.renameError = EPERM;
+  files.writeSteps = {FaultInjectingFileApi::Step::pass(), {ENOSPC}};  // the list's, the copy's
+  RunError errors;
+  ListFile list(errors, files);
+  writeList(list, files, list_, "NEW\r\n");
+  const std::vector<std::string> after = entries();
+  ASSERT_EQ(after.size(), 2u);
+  const std::string kept = dir_.file(after[1]);
+  EXPECT_EQ(readFile(kept), "NEW\r\n");
+  EXPECT_EQ(errors.message(), "Cannot write " + list_ +
+                                  ": Operation not permitted; the old list is damaged; the new "
+                                  "list is kept as " +
+                                  kept);
+}
+
 TEST_F(ListFileTest, TheOldListsExtendedAttributesComeAlong) {
   dir_.write("NAMCODE.NMF", "OLD\r\n");
   const std::string value = "kept";

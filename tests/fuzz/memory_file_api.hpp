@@ -163,6 +163,10 @@ class MemoryFileApi : public FileApi {
     check(false, "a list read back: the memory list is only renamed");
     return -1;
   }
+  int ftruncate(int, off_t) override {
+    check(false, "a list copied in: the memory list is only renamed");
+    return -1;
+  }
   int fdatasync(int fd) override {
     check(fd == kListFd && listOpen_, "a sync of a descriptor that is not open");
     return 0;

@@ -92,7 +92,9 @@ int FaultInjectingFileApi::openat(int directory, const char* path, int flags, mo
     errno = unnamedError;
     return -1;
   }
-  if ((flags & O_TRUNC) != 0 && inPlaceError != 0) {
+  const bool inPlace =
+      (flags & O_ACCMODE) != O_RDONLY && (flags & O_CREAT) == 0 && (flags & O_TMPFILE) != O_TMPFILE;
+  if (inPlace && inPlaceError != 0) {
     errno = inPlaceError;
     return -1;
   }
@@ -123,6 +125,11 @@ int FaultInjectingFileApi::unlinkat(int directory, const char* path, int flags) 
 ssize_t FaultInjectingFileApi::pread(int fd, void* buffer, std::size_t count, off_t offset) {
   note("pread");
   return posixFileApi().pread(fd, buffer, count, offset);
+}
+
+int FaultInjectingFileApi::ftruncate(int fd, off_t length) {
+  note("ftruncate");
+  return posixFileApi().ftruncate(fd, length);
 }
 
 int FaultInjectingFileApi::fdatasync(int fd) {

@@ -39,8 +39,8 @@ class FaultInjectingFileApi : public FileApi {
   int renameError = 0;
   // Non-zero: opening an unnamed file (O_TMPFILE) fails with this errno.
   int unnamedError = 0;
-  // Non-zero: opening an existing file to write it in place (O_TRUNC) fails
-  // with this errno.
+  // Non-zero: opening an existing file to write it in place (for writing,
+  // without O_CREAT) fails with this errno.
   int inPlaceError = 0;
   // Non-zero: every fdatasync and fsync fails with this errno.
   int syncError = 0;
@@ -59,6 +59,7 @@ class FaultInjectingFileApi : public FileApi {
   int renameat(int fromDirectory, const char* from, int toDirectory, const char* to) override;
   int unlinkat(int directory, const char* path, int flags) override;
   ssize_t pread(int fd, void* buffer, std::size_t count, off_t offset) override;
+  int ftruncate(int fd, off_t length) override;
   int fdatasync(int fd) override;
   int fsync(int fd) override;
 
