@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "console/fatal_signals.hpp"
@@ -114,6 +115,7 @@ bool ListFile::canCreate(std::string_view listName) {
 bool ListFile::create(std::string_view listName) {
   name_.assign(listName.data(), listName.size());
   temporary_.clear();
+  aside_ = OwnedDescriptor();
   ListTarget target = findListTarget(name_);
   if (target.kind == ListTarget::Kind::Failed) {
     errors_.record(RunError::Action::Create, name_, target.error);
@@ -182,9 +184,19 @@ int ListFile::createUnfinished(bool replacing, const struct stat& old) {
   if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
     fd = createNamed(mode);  // a file system (or kernel) without unnamed files
   }
+  if (fd < 0 && replacing && (errno == EACCES || errno == EPERM)) {
+    // A list the user may write in a directory that takes no new file
+    // (unwritable, immutable): written aside, in $TMPDIR, and copied into
+    // the old list once the run has ended well.
+    fd = createAside();
+    if (fd >= 0) {
+      replace_ = ListTarget::Replace::InPlace;
+      return fd;
+    }
+    errno = EACCES;
+  }
   if (fd < 0) {
-    // A list the user may write in a directory they may not: written in
-    // place as before, since no file can be made beside it.
+    // Not even aside: written in place as before, since no file can be made.
     if (replacing && (errno == EACCES || errno == EPERM)) {
       fd = files_.openat(directory_.get(), entry_.c_str(),
                          O_WRONLY | O_TRUNC | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC, 0);
@@ -208,6 +220,24 @@ int ListFile::createUnfinished(bool replacing, const struct stat& old) {
     files_.fchmod(fd, mode);
     copyAttributes(directory_.get(), entry_, fd);
   }
+  return fd;
+}
+
+int ListFile::createAside() {
+  const char* const tmpdir = std::getenv("TMPDIR");
+  std::string where = tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp";
+  const int directory = files_.open(where.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (directory < 0) {
+    return -1;
+  }
+  // Only its owner may read it there, whoever shares that directory.
+  const int fd = files_.openat(directory, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    files_.close(directory);
+    return -1;
+  }
+  aside_ = OwnedDescriptor(directory);
+  asideShown_ = where.ends_with('/') ? where : where + "/";
   return fd;
 }
 
@@ -236,10 +266,10 @@ bool ListFile::nameUnfinished(int fd) {
   std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
   for (unsigned attempt = 0; attempt < kNameAttempts; ++attempt) {
     std::string name = temporaryNameFor(entry_, attempt);
-    int linked = files_.linkat(AT_FDCWD, self, directory_.get(), name.c_str(), AT_SYMLINK_FOLLOW);
+    int linked = files_.linkat(AT_FDCWD, self, unfinishedIn(), name.c_str(), AT_SYMLINK_FOLLOW);
     if (linked != 0 && errno == ENOENT) {
       // No /proc: the descriptor itself, which needs a privilege.
-      linked = files_.linkat(fd, "", directory_.get(), name.c_str(), AT_EMPTY_PATH);
+      linked = files_.linkat(fd, "", unfinishedIn(), name.c_str(), AT_EMPTY_PATH);
     }
     if (linked == 0) {
       temporary_ = std::move(name);
@@ -262,7 +292,7 @@ void ListFile::closeRecorded(int fd) {
 
 void ListFile::dropUnfinished() {
   if (!temporary_.empty()) {
-    files_.unlinkat(directory_.get(), temporary_.c_str(), 0);
+    files_.unlinkat(unfinishedIn(), temporary_.c_str(), 0);
     temporary_.clear();
   }
   if (mode_ == Mode::Named) {
@@ -314,7 +344,7 @@ void ListFile::keepAfterFailedCopy(int error, bool damaged) {
     errors_.noteOldDamaged();
   }
   if (!temporary_.empty()) {
-    errors_.noteKeptAs(directoryShown_ + temporary_);
+    errors_.noteKeptAs((aside_.get() >= 0 ? asideShown_ : directoryShown_) + temporary_);
     temporary_.clear();
   }
 }

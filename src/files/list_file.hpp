@@ -65,12 +65,15 @@ class ListFile {
   enum class Mode {
     AsItIs,   // a FIFO, a device, one of the program's descriptors
     Direct,   // the old list itself, emptied: no file could be made beside it
-    Unnamed,  // an O_TMPFILE in the list's directory
+    Unnamed,  // an O_TMPFILE in the list's directory, or aside in $TMPDIR
     Named,    // a temporary file beside the list
   };
   int openAsItIs(const ListTarget& target);
   int createUnfinished(bool replacing, const struct stat& old);
   int createNamed(mode_t mode);
+  int createAside();
+  // Where the unfinished file is made and named: beside the list, or aside.
+  int unfinishedIn() const { return aside_.get() >= 0 ? aside_.get() : directory_.get(); }
   void recordProblem(const ListProblem& problem);
   bool nameUnfinished(int fd);
   // The finished list, read from `from`, into the old one: 0 or the error;
@@ -96,7 +99,10 @@ class ListFile {
   std::string entry_;           // the list's name in directory_
   std::string directoryShown_;  // how the user reaches directory_, for messages
   ListTarget::Replace replace_ = ListTarget::Replace::ByRename;
-  std::string temporary_;  // the unfinished file's name in directory_, once it has one
+  // $TMPDIR, where the list's directory takes no new file; else not open.
+  OwnedDescriptor aside_;
+  std::string asideShown_;
+  std::string temporary_;  // the unfinished file's name where it is, once it has one
   std::optional<FileIdentity> report_;
 };
 

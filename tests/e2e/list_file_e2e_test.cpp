@@ -158,6 +158,55 @@ TEST_F(ListFileE2eTest, AnAppendOnlyDirectoryCollectsNoTemporaryFiles) {
   }
 }
 
+// A directory that takes no new file (immutable, or not the user's to
+// write) with a list the user may write: the new list is made in $TMPDIR
+// and copied in only when the run has ended well, so a failed run (a line
+// over 1 MiB at the report's end) leaves the old list whole.
+TEST_F(ListFileE2eTest, ADirectoryThatTakesNoNewFileNeverCostsTheOldList) {
+  struct Case {
+    const char* what;
+    const char* before;  // made ready as root
+    const char* run;     // the program's command line's start
+  };
+  const Case cases[] = {
+      {"immutable", "chattr +i d", "TMPDIR=$PWD/tmp $T"},
+      {"not the user's", "chmod 755 d && chmod 666 d/L.nmf",
+       "TMPDIR=$PWD/tmp setpriv --reuid=nobody --regid=nogroup --clear-groups $T"},
+  };
+  if (::geteuid() != 0 || std::system("command -v setpriv >/dev/null") != 0) {
+    GTEST_SKIP() << "needs root, chattr and setpriv";
+  }
+  std::filesystem::permissions(dir_, std::filesystem::perms(0755));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::create_directories(dir_ / "d");
+    std::filesystem::create_directories(dir_ / "tmp");
+    std::filesystem::permissions(dir_ / "tmp", std::filesystem::perms(01777));
+    writeFile("d/L.nmf", kOld);
+    writeFile("good.txt", report(3000));
+    writeFile("bad.txt", report(3000) + std::string(2 * 1024 * 1024, 'x') + "\r\n");
+    std::filesystem::permissions(dir_ / "good.txt", std::filesystem::perms(0644));
+    std::filesystem::permissions(dir_ / "bad.txt", std::filesystem::perms(0644));
+    if (runScript(c.before).status != 0) {
+      GTEST_SKIP() << c.before << " is not allowed here";
+    }
+    const std::shared_ptr<void> unlock(nullptr,
+                                       [&](void*) { runScript("chattr -i d; chmod 755 d"); });
+    const ino_t before = inodeOf(dir_ / "d/L.nmf");
+    const Outcome failed = runScript(std::string(c.run) + " -f fr -o d/L.nmf bad.txt");
+    EXPECT_EQ(failed.status, 1) << failed.err;
+    EXPECT_TRUE(readFile("d/L.nmf") == kOld) << "a failed run changed the old list";
+    const Outcome r = runScript(std::string(c.run) + " -f fr -o d/L.nmf good.txt");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(readFile("d/L.nmf") == listOf(3000)) << "the list was not replaced";
+    EXPECT_EQ(inodeOf(dir_ / "d/L.nmf"), before);
+    EXPECT_EQ(leftovers(dir_ / "d"), std::vector<std::string>{});
+    EXPECT_TRUE(std::filesystem::is_empty(dir_ / "tmp"));
+    runScript("chattr -i d");
+    std::filesystem::remove_all(dir_ / "d");
+  }
+}
+
 TEST_F(ListFileE2eTest, SigkillMidRunLeavesNothingBehind) {
   // The report comes through a FIFO that the test writes, so the run is
   // held in the middle with part of the new list written.
