@@ -100,6 +100,9 @@ inline constexpr int kEndSummaryRow = 15;
 // The completion prompt, over the correction dialog's help lines.
 inline constexpr int kCompletionRow = 11;
 inline constexpr int kCompletionColumn = 15;
+// What accepting starts, on the wiped help row between the prompt and the
+// summary (which may take rows 13, 15 and 17).
+inline constexpr int kCompletionStartsRow = 12;
 inline constexpr int kCompletionSummaryRow = 13;
 
 }  // namespace trevanox::layout
