@@ -20,6 +20,8 @@ namespace trevanox {
 namespace {
 // The longest path Linux takes, less its terminating NUL.
 constexpr std::size_t kFileNameMaxLength = 4095;
+
+// "3 names, 12 Dec 2026" for the file the list would replace.
 std::optional<std::string> describedList(std::string_view name, FileApi& files) {
   const auto list = describeExistingList(name, files);
   if (!list) {
@@ -27,7 +29,6 @@ std::optional<std::string> describedList(std::string_view name, FileApi& files) 
   }
   return existingListText(*list);
 }
-
 }  // namespace
 
 RunDriver::RunDriver(TextScreen& screen, KeySource& keys, FileApi& files)
