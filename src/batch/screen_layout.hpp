@@ -39,6 +39,11 @@ inline constexpr int kFileNameColumn = 44;
 // Why a report named at the title screen cannot be read.
 inline constexpr int kReportProblemRow = 7;
 inline constexpr std::size_t kFileNameWidth = 36;
+// That the list named will replace a file, under the question for the
+// default name, and on the menu for a typed one (the menu clears the screen
+// right after the name is typed).
+inline constexpr int kListNoticeRow = 7;
+inline constexpr int kListNoticeColumn = 15;
 // The format menu.
 inline constexpr int kMenuColumn = 10;
 inline constexpr int kMenuFamilyRootsRow = 8;
@@ -48,6 +53,7 @@ inline constexpr int kMenuGedcomRow = 12;
 // that the report's name keeps the hint's whole line, the question against it.
 inline constexpr int kMenuGuessRow = 14;
 inline constexpr int kMenuQuestionRow = 16;
+inline constexpr int kMenuListNoticeRow = 18;
 // The edit question: two lines of explanation, then one item a row.
 inline constexpr int kEditQuestionColumn = 5;
 inline constexpr int kEditExplanationRow = 7;
@@ -94,6 +100,9 @@ inline constexpr int kEndSummaryRow = 15;
 // The completion prompt, over the correction dialog's help lines.
 inline constexpr int kCompletionRow = 11;
 inline constexpr int kCompletionColumn = 15;
+// What accepting starts, on the wiped help row between the prompt and the
+// summary (which may take rows 13, 15 and 17).
+inline constexpr int kCompletionStartsRow = 12;
 inline constexpr int kCompletionSummaryRow = 13;
 
 }  // namespace trevanox::layout

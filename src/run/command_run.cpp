@@ -11,6 +11,7 @@
 
 #include "console/fatal_signals.hpp"
 #include "console/quote_name.hpp"
+#include "files/existing_list.hpp"
 #include "files/report_start.hpp"
 #include "files/run_error.hpp"
 #include "files/write_behind.hpp"
@@ -148,6 +149,9 @@ int convert(const CommandLine& command, std::FILE* err, FileApi& api) {
   if (!layout) {
     return status;
   }
+  // Told after the run, but looked at before it replaces the file.
+  const std::optional<ExistingList> replaced =
+      command.verbose ? describeExistingList(files.list, api) : std::nullopt;
   // The conversion refuses a list that leads to the open report.
   RunError error;
   const ConversionOutcome outcome =
@@ -174,6 +178,10 @@ int convert(const CommandLine& command, std::FILE* err, FileApi& api) {
                "dropped " +
                    std::to_string(outcome.unspellableCount - outcome.unspellableNames.size()) +
                    " more such names");
+    }
+    if (replaced) {
+      std::fprintf(err, "replacing %s (%s)\n", label(command, files, files.list).c_str(),
+                   existingListText(*replaced).c_str());
     }
     std::fprintf(err, "%s\n", runSummary(outcome, label(command, files, files.list)).c_str());
   }

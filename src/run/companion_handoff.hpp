@@ -1,21 +1,41 @@
 #pragma once
 
 #include <functional>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "console/key_source.hpp"
 #include "console/keys.hpp"
 #include "console/text_screen.hpp"
+#include "run/companion_search.hpp"
 
 namespace trevanox {
 
-// Asks whether to start NAMCODE. On a yes, returns true and turns the
-// colour to black on black so that the closing clear leaves the screen
-// black; NAMCODE is started once the terminal has been given back.
+// The NAMCODE that accepting would start: the one startCompanion starts,
+// found along this process's PATH in the real file system.
+std::optional<CompanionProgram> installedCompanion();
+
+// What accepting runs, as the completion screen says it: the text before
+// and after the program's name (the name empty when there is none).
+struct CompanionStartText {
+  std::string before;
+  std::string name;
+  std::string after;
+};
+CompanionStartText companionStartText(const std::optional<CompanionProgram>& program);
+
+// Asks whether to start NAMCODE, and says under the question what that
+// starts. On a yes, returns true and turns the colour to black on black so
+// that the closing clear leaves the screen black; NAMCODE is started once
+// the terminal has been given back.
 class CompanionHandoff {
  public:
-  CompanionHandoff(TextScreen& screen, KeySource& keys, std::function<KeyCode()> waitKey)
-      : screen_(screen), keys_(keys), waitKey_(std::move(waitKey)) {}
+  using Finder = std::function<std::optional<CompanionProgram>()>;
+
+  CompanionHandoff(TextScreen& screen, KeySource& keys, std::function<KeyCode()> waitKey,
+                   Finder find = installedCompanion)
+      : screen_(screen), keys_(keys), waitKey_(std::move(waitKey)), find_(std::move(find)) {}
 
   bool offerCompanionStart();
 
@@ -23,6 +43,7 @@ class CompanionHandoff {
   TextScreen& screen_;
   KeySource& keys_;
   std::function<KeyCode()> waitKey_;
+  Finder find_;
 };
 
 }  // namespace trevanox

@@ -73,7 +73,9 @@ int main(int argc, char** argv) {
     trevanox::PosixProgramLauncher launcher(STDIN_FILENO);
     const auto failure =
         trevanox::startCompanion(launcher, trevanox::posixCompanionFiles(), std::getenv("PATH"));
-    std::fprintf(stderr, "%s\n", failure.message.c_str());
+    if (!failure.message.empty()) {
+      std::fprintf(stderr, "%s\n", failure.message.c_str());
+    }
     return failure.exitStatus;
   }
   return outcome.exitStatus;

@@ -1,5 +1,6 @@
 #include "run/run_driver.hpp"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "batch/correction_dialog.hpp"
@@ -7,6 +8,7 @@
 #include "console/file_name_encoding.hpp"
 #include "console/fit_text.hpp"
 #include "console/trim.hpp"
+#include "files/existing_list.hpp"
 #include "files/forwarding_file_api.hpp"
 #include "files/home_directory.hpp"
 #include "files/same_file.hpp"
@@ -18,6 +20,15 @@ namespace trevanox {
 namespace {
 // The longest path Linux takes, less its terminating NUL.
 constexpr std::size_t kFileNameMaxLength = 4095;
+
+// "3 names, 12 Dec 2026" for the file the list would replace.
+std::optional<std::string> describedList(std::string_view name, FileApi& files) {
+  const auto list = describeExistingList(name, files);
+  if (!list) {
+    return std::nullopt;
+  }
+  return existingListText(*list);
+}
 }  // namespace
 
 RunDriver::RunDriver(TextScreen& screen, KeySource& keys, FileApi& files)
@@ -68,6 +79,17 @@ void RunDriver::printWithName(int row, int column, std::string_view before, std:
   screen_.printAt(lineWithName(before, shownName(name), after, column), row, column);
 }
 
+void RunDriver::showReplacedList(std::string_view list, int row, int column) {
+  if (!replacedList_) {
+    return;
+  }
+  const std::string after = " exists (" + *replacedList_ + "); it will be replaced.";
+  const int length = static_cast<int>(shownName(list).size() + after.size());
+  // Moved left rather than cut: the counts and the date are what it tells.
+  const int from = std::clamp(TextScreen::kColumns + 1 - length, 1, column);
+  printWithName(row, from, "", list, after);
+}
+
 std::optional<std::string> RunDriver::promptReport() {
   std::string field;
   for (;;) {
@@ -102,6 +124,11 @@ bool RunDriver::chooseFormat() {
     screen_.printAt("press <Esc> to Quit", layout::kFooterRow, layout::kFooterColumn);
     if (guessed) {
       printWithName(layout::kMenuGuessRow, layout::kMenuColumn, "", run_.inputName, looksLike);
+    }
+    if (listTyped_) {
+      // The typed name's screen was cleared for this one as soon as it was
+      // entered: here is where the user can read it.
+      showReplacedList(run_.outputName, layout::kMenuListNoticeRow, layout::kMenuColumn);
     }
     waitKey();
     if (run_.escFlag) {
@@ -145,6 +172,10 @@ RunDriver::Next RunDriver::dialogue() {
   screen_.clearScreen();
   screen_.printAt("Save your converted file as NAMCODE.NMF? (Y/n)", layout::kPromptRow,
                   layout::kListQuestionColumn);
+  // Told, not asked: Enter still replaces it, as re-runs expect.
+  replacedList_ = describedList(kDefaultListName, files_);
+  listTyped_ = false;
+  showReplacedList(kDefaultListName, layout::kListNoticeRow, layout::kListNoticeColumn);
   waitKey();
   if (run_.lastKey == 'N' || run_.lastKey == 'n') {
     screen_.clearScreen();
@@ -154,6 +185,8 @@ RunDriver::Next RunDriver::dialogue() {
       return Next::Exit;
     }
     run_.outputName = *list;
+    replacedList_ = describedList(run_.outputName, files_);
+    listTyped_ = true;
   } else {
     run_.outputName = kDefaultListName;
   }

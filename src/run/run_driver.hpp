@@ -59,6 +59,9 @@ class RunDriver {
   // page, shortened in its middle so that the line ends by column 80.
   void printWithName(int row, int column, std::string_view before, std::string_view name,
                      std::string_view after);
+  // That the list will replace a file, when it will: the line from `column`
+  // or, where it would pass column 80, as far left as it must go.
+  void showReplacedList(std::string_view list, int row, int column);
   // A message at (11, 10) that waits for a key: the run ends with it.
   void showEnd(std::string_view before, std::string_view name, std::string_view after,
                bool withSummary = false);
@@ -77,6 +80,9 @@ class RunDriver {
   RunError error_;
   ReportStart reportStart_;
   GuessedLayout guess_ = GuessedLayout::Unknown;
+  // The file the list will replace, told as "3 names, 12 Dec 2026".
+  std::optional<std::string> replacedList_;
+  bool listTyped_ = false;   // at "Enter output filename:"
   bool namesFound_ = false;  // the report gave names (correction may have dropped them all)
   ConversionOutcome converted_;
 };

@@ -593,6 +593,19 @@ TEST_F(CommandLineE2eTest, AFifoReportWithoutFormatIsToldFromItsFirstBytes) {
   EXPECT_EQ(readFile("out.nmf"), kPafList);
 }
 
+// -v tells the list it replaced, as it was before the run.
+TEST_F(CommandLineE2eTest, VerboseTellsTheListItReplaced) {
+  const Result r = runShell(
+      "printf 'MY HAND-CORRECTED LIST\\r\\n' >NAMCODE.NMF; "
+      "touch -d '2026-12-12 12:00 UTC' NAMCODE.NMF; $T -v roots.txt",
+      dir_);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err,
+            "replacing NAMCODE.NMF (1 name, 12 Dec 2026)\n"
+            "4 names written to NAMCODE.NMF; 0 corrected, 0 dropped.\n");
+  EXPECT_EQ(readFile("NAMCODE.NMF"), kRootsList);
+}
+
 // --flagged at a terminal shows the names as the screens do; into a file
 // they keep the report's bytes.
 TEST_F(CommandLineE2eTest, FlaggedNamesAtATerminalAreInTheTerminalsEncoding) {

@@ -2,11 +2,13 @@
 // a batch file, runs for real under DOSBox (headless) and copies the list it
 // was given, so the bytes it read can be compared.
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -63,15 +65,20 @@ class DosNamcodeTest : public E2eTest {
     return "";
   }
 
-  std::unique_ptr<TmuxSession> shell(const std::string& path) {
-    auto session = start("/bin/bash --norc --noprofile -i", {{"PATH", path},
-                                                             {"PS1", "$ "},
-                                                             {"HOME", (dir_ / "home").string()},
-                                                             {"SDL_VIDEODRIVER", "dummy"},
-                                                             {"SDL_AUDIODRIVER", "dummy"}});
+  // Headless: SDL's dummy driver in place of a display; otherwise no
+  // display at all.
+  std::unique_ptr<TmuxSession> shell(const std::string& path, bool headless = true) {
+    std::map<std::string, std::string> environment = {
+        {"PATH", path}, {"PS1", "$ "}, {"HOME", (dir_ / "home").string()}};
+    if (headless) {
+      environment.insert({{"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}});
+    }
+    auto session = start("/bin/bash --norc --noprofile -i", environment);
     EXPECT_TRUE(session->waitForText("$"));
     return session;
   }
+
+  std::string logPath() const { return (dir_ / "home/.local/state/trevanox/dosbox.log").string(); }
 
   // Runs the program from the shell, converts without correction and
   // accepts the offer; the shell then prints the status.
@@ -122,6 +129,113 @@ TEST_F(DosNamcodeTest, RunsUnderDosboxWithTheListsDirectoryAsC) {
     EXPECT_EQ(readFile("OUT.TXT"), kList);         // read byte for byte, CR LF included
     EXPECT_EQ(readFile("WHERE.TXT"), "C:\\\r\n");  // from drive C:, the list's directory
     std::filesystem::remove(dir_ / c.programDirectory / c.programName);
+  }
+}
+
+// DOSBox's own messages go to a log of their own, not over the shell's
+// screen.
+TEST_F(DosNamcodeTest, DosboxChatterGoesToItsLog) {
+  if (const std::string why = dosboxMissing(); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+  writeFile("NAMCODE.BAT", kStandIn);
+  auto session = shell("/usr/bin:/bin");
+  convertAndAccept(*session);
+  ASSERT_TRUE(session->waitForText("rc=0", 60s));
+  ASSERT_TRUE(exists("OUT.TXT")) << "the DOS program did not run";
+  const auto screen = session->capture();
+  EXPECT_FALSE(onScreen(screen, "DOSBox version")) << session->screenDump();
+  EXPECT_FALSE(onScreen(screen, "CONFIG:"));
+  EXPECT_FALSE(onScreen(screen, "trevanox:"));
+  ASSERT_TRUE(std::filesystem::exists(logPath()));
+  EXPECT_NE(trevanox::testing::readFile(logPath()).find("DOSBox version"), std::string::npos);
+  EXPECT_EQ(std::filesystem::status(logPath()).permissions(), std::filesystem::perms(0600));
+  EXPECT_EQ(std::filesystem::status(dir_ / "home/.local/state/trevanox").permissions(),
+            std::filesystem::perms(0700));
+}
+
+// A DOSBox that fails: its status, and one line that says where its output is.
+TEST_F(DosNamcodeTest, AFailingDosboxNamesItsLog) {
+  std::filesystem::create_directory(dir_ / "fake");
+  writeFile("fake/dosbox", "#!/bin/sh\necho DOSBOX-CHATTER\necho DOSBOX-ERROR >&2\nexit 3\n");
+  ::chmod((dir_ / "fake/dosbox").c_str(), 0755);
+  writeFile("NAMCODE.EXE", "MZ");
+  auto session = shell((dir_ / "fake").string() + ":/usr/bin:/bin");
+  convertAndAccept(*session, " 2>message.txt");
+  ASSERT_TRUE(session->waitForText("rc=3"));
+  EXPECT_EQ(readFile("message.txt"),
+            "trevanox: DOSBox ended with status 3; its output is in " + logPath() + "\n");
+  EXPECT_EQ(trevanox::testing::readFile(logPath()), "DOSBOX-CHATTER\nDOSBOX-ERROR\n");
+  EXPECT_FALSE(onScreen(session->capture(), "DOSBOX-CHATTER"));
+  EXPECT_EQ(readFile("NAMCODE.NMF"), kList);
+}
+
+// DOSBox runs as this program's child: Ctrl-C on the terminal and a signal
+// sent to this program end it, and the shell sees the status it would have
+// seen with DOSBox in the program's place.
+TEST_F(DosNamcodeTest, SignalsReachDosboxAsWhenItRanInTheProgramsPlace) {
+  struct Case {
+    const char* name;
+    bool fromTheTerminal;
+    int status;
+  };
+  const Case cases[] = {{"Ctrl-C", true, 130}, {"SIGTERM to the program", false, 143}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::create_directory(dir_ / "fake");
+    std::filesystem::remove(dir_ / "parent.pid");
+    writeFile("fake/dosbox", "#!/bin/sh\necho $PPID >parent.pid\nexec sleep 30\n");
+    ::chmod((dir_ / "fake/dosbox").c_str(), 0755);
+    writeFile("NAMCODE.EXE", "MZ");
+    auto session = shell((dir_ / "fake").string() + ":/usr/bin:/bin");
+    convertAndAccept(*session);
+    ASSERT_TRUE(session->waitFor([this](const auto&) { return !readFile("parent.pid").empty(); },
+                                 "the fake DOSBox running"));
+    if (c.fromTheTerminal) {
+      session->sendKey("C-c");
+      // As for any command a Ctrl-C ends, the shell drops the rest of the
+      // line: the status is asked for on its own.
+      ASSERT_TRUE(session->waitForText("^C"));
+      session->sendKeys("echo \"rc=$?\"");
+      session->sendKey("Enter");
+    } else {
+      ::kill(std::stoi(readFile("parent.pid")), SIGTERM);
+    }
+    ASSERT_TRUE(session->waitForText("rc=" + std::to_string(c.status)));
+    EXPECT_FALSE(onScreen(session->capture(), "trevanox:"));
+    EXPECT_TRUE(session->cursor().visible);
+  }
+}
+
+// With no display and no SDL driver chosen, DOSBox is not started: it
+// could show nothing.
+TEST_F(DosNamcodeTest, WithoutADisplayDosboxIsNotStarted) {
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> environment;
+  };
+  const Case cases[] = {{"tmux", {}},
+                        {"xterm-256color, LANG=C", {{"TERM", "xterm-256color"}, {"LANG", "C"}}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::create_directory(dir_ / "fake");
+    // Records that it ran, should it be started.
+    writeFile("fake/dosbox", "#!/bin/sh\necho ran >DOSBOX-RAN\n");
+    ::chmod((dir_ / "fake/dosbox").c_str(), 0755);
+    writeFile("NAMCODE.EXE", "MZ");
+    std::map<std::string, std::string> environment = c.environment;
+    environment.insert({{"PATH", (dir_ / "fake").string() + ":/usr/bin:/bin"},
+                        {"PS1", "$ "},
+                        {"HOME", (dir_ / "home").string()}});
+    auto session = start("/bin/bash --norc --noprofile -i", environment);
+    ASSERT_TRUE(session->waitForText("$"));
+    convertAndAccept(*session, " 2>message.txt");
+    ASSERT_TRUE(session->waitForText("rc=126"));
+    EXPECT_EQ(readFile("message.txt"),
+              "trevanox: NAMCODE.EXE is a DOS program; DOSBox needs a graphical display (set "
+              "SDL_VIDEODRIVER to run it without one)\n");
+    EXPECT_FALSE(exists("DOSBOX-RAN"));
+    EXPECT_EQ(readFile("NAMCODE.NMF"), kList);
   }
 }
 

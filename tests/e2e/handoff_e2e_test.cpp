@@ -102,9 +102,14 @@ class HandoffTest : public E2eTest {
       session.sendKey("Enter");
     }
     ASSERT_TRUE(session.waitForQuietPrompt("Finished...want to start NAMCODE (Y/n)?", 11, 15));
-    // The help lines are wiped for the prompt.
+    // The help lines are wiped for the prompt; row 12 then says, from
+    // column 15, what accepting starts.
     const auto screen = session.capture();
-    EXPECT_EQ(TmuxSession::textAt(screen, 12, 10, 67), std::string(67, ' '));
+    EXPECT_EQ(TmuxSession::textAt(screen, 12, 10, 5), std::string(5, ' '));
+    const std::string starts = TmuxSession::textAt(screen, 12, 15, 62);
+    EXPECT_TRUE(starts.starts_with("Starts ") || starts.starts_with("No NAMCODE was found"))
+        << starts;
+    EXPECT_EQ(TmuxSession::textAt(screen, 14, 10, 67), std::string(67, ' '));
   }
 
   // The stand-in's records, oldest first.
@@ -199,6 +204,63 @@ TEST_F(HandoffTest, DecliningStartsNothingAndAddsNoInput) {
   EXPECT_FALSE(onScreen(screen, "NAMCODE-STAND-IN-RAN"));
   EXPECT_FALSE(exists("namcode.log"));
   EXPECT_EQ(readFile("NAMCODE.NMF"), "ADAMS\r\nVANDYKE\r\nCLARK\r\n");
+}
+
+// The line under the prompt names what accepting starts, found as the start
+// finds it; with none found, accepting still fails as a shell would.
+TEST_F(HandoffTest, TheOfferSaysWhatItWouldStart) {
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> environment;
+    bool batchFileHere;
+    std::string line;
+    const char* answer;
+    int status;
+  };
+  const std::string standIn = (dir_ / "bin/NAMCODE").string();
+  const Case cases[] = {
+      {"on PATH", {}, false, "Starts " + standIn + ".", "n", 0},
+      // Before a DOS program here: a Linux NAMCODE comes first.
+      {"on PATH, a DOS one here too", {}, true, "Starts " + standIn + ".", "n", 0},
+      {"a DOS batch file here",
+       {{"PATH", "/usr/bin:/bin"}},
+       true,
+       "Starts NAMCODE.BAT in this directory under DOSBox.",
+       "n",
+       0},
+      {"none",
+       {{"PATH", "/usr/bin:/bin"}},
+       false,
+       "No NAMCODE was found on PATH or in this directory.",
+       "Enter",
+       127},
+      {"none, xterm-256color, LANG=C",
+       {{"PATH", "/usr/bin:/bin"}, {"TERM", "xterm-256color"}, {"LANG", "C"}},
+       false,
+       "No NAMCODE was found on PATH or in this directory.",
+       "Enter",
+       127},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(dir_ / "NAMCODE.BAT");
+    if (c.batchFileHere) {
+      writeFile("NAMCODE.BAT", "@echo off\r\n");
+    }
+    auto session = shell(c.environment);
+    convert(*session, "; echo \"rc=$?\"", false);
+    const auto screen = session->capture();
+    EXPECT_EQ(TmuxSession::textAt(screen, 12, 15, static_cast<int>(c.line.size()) + 1),
+              c.line + " ");
+    EXPECT_EQ(TmuxSession::textAt(screen, 11, 15, 39), "Finished...want to start NAMCODE (Y/n)?");
+    session->sendKey(c.answer);
+    ASSERT_TRUE(session->waitForText("rc=" + std::to_string(c.status)));
+    if (c.status == 127) {
+      EXPECT_TRUE(onScreen(session->capture(), "trevanox: NAMCODE: command not found"));
+    }
+    EXPECT_FALSE(exists("namcode.log"));
+    EXPECT_EQ(readFile("NAMCODE.NMF"), "ADAMS\r\nVAN DYKE\r\nJONES (?)\r\nCLARK\r\n");
+  }
 }
 
 TEST_F(HandoffTest, ANamcodeThatCannotBeStartedIsReportedAsAShellWould) {

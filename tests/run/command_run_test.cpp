@@ -1,6 +1,8 @@
 #include "run/command_run.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -35,11 +37,7 @@ struct Outcome {
   std::string err;
 };
 
-Outcome preview(const std::string& report, FaultInjectingFileApi& files) {
-  CommandLine command;
-  command.action = CommandLine::Action::Flagged;
-  command.layout = ReportLayout::FamilyRoots;
-  command.report = report;
+Outcome runCaptured(const CommandLine& command, FileApi& files) {
   std::FILE* out = std::tmpfile();
   std::FILE* err = std::tmpfile();
   Outcome run;
@@ -53,6 +51,14 @@ Outcome preview(const std::string& report, FaultInjectingFileApi& files) {
     std::fclose(file);
   }
   return run;
+}
+
+Outcome preview(const std::string& report, FaultInjectingFileApi& files) {
+  CommandLine command;
+  command.action = CommandLine::Action::Flagged;
+  command.layout = ReportLayout::FamilyRoots;
+  command.report = report;
+  return runCaptured(command, files);
 }
 
 TEST(FlaggedCommandTest, PrintsEveryFlaggedNameWithItsLineInFewWrites) {
@@ -89,6 +95,34 @@ TEST(FlaggedCommandTest, StopsAtItsFirstFailedWrite) {
     // Of some 80 chunks, those up to the failure (and the look at its start).
     EXPECT_LE(files.readRequests.size(), 5u) << "the report was read on";
   }
+}
+
+// -v tells the list that was there before, looked at before it went: a
+// list made new, or written to standard output, is not "replaced".
+TEST(ConvertCommandTest, VerboseTellsTheListItReplaced) {
+  TempDir dir;
+  const std::string report = dir.write("r.txt", "    1  ADAMS, John\r\n    2  BROWN, Ann\r\n");
+  const std::string list = dir.write("old.nmf", "MY HAND-CORRECTED LIST\r\nSECOND\r\n");
+  const struct timespec times[2] = {{1797076800, 0}, {1797076800, 0}};  // noon UTC, 12 Dec 2026
+  ASSERT_EQ(::utimensat(AT_FDCWD, list.c_str(), times, 0), 0);
+  CommandLine command;
+  command.action = CommandLine::Action::Convert;
+  command.layout = ReportLayout::FamilyRoots;
+  command.report = report;
+  command.list = list;
+  command.verbose = true;
+  const Outcome replaced = runCaptured(command, posixFileApi());
+  EXPECT_EQ(replaced.status, 0) << replaced.err;
+  EXPECT_EQ(replaced.err, "replacing " + list + " (2 names, 12 Dec 2026)\n2 names written to " +
+                              list + "; 0 corrected, 0 dropped.\n");
+  EXPECT_EQ(trevanox::testing::readFile(list), "ADAMS\r\nBROWN\r\n");
+
+  command.list = dir.file("new.nmf");
+  const Outcome made = runCaptured(command, posixFileApi());
+  EXPECT_EQ(made.err, "2 names written to " + command.list + "; 0 corrected, 0 dropped.\n");
+  // Without -v, nothing.
+  command.verbose = false;
+  EXPECT_EQ(runCaptured(command, posixFileApi()).err, "");
 }
 
 }  // namespace

@@ -8,12 +8,14 @@
 
 #include <cerrno>
 #include <csignal>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "console/fatal_signals.hpp"
 #include "support/fake_companion_files.hpp"
+#include "support/temp_dir.hpp"
 
 namespace trevanox {
 namespace {
@@ -42,11 +44,22 @@ class FakeLauncher : public ProgramLauncher {
     const auto chosen = errorFor_.find(file);
     return chosen != errorFor_.end() ? chosen->second : execError_;
   }
+  RunEnd run(const char* file, char* const argv[], char* const envp[], int outputFd) override {
+    calls.push_back(std::string("run ") + file);
+    arguments = strings(argv);
+    environmentPassed = envp;
+    outputWasOpen = ::fcntl(outputFd, F_GETFD) != -1;
+    const auto chosen = errorFor_.find(file);
+    const int error = chosen != errorFor_.end() ? chosen->second : 0;
+    return {error, error == 0 ? runStatus : 0};
+  }
 
   std::vector<std::string> calls;
   std::vector<std::string> arguments;
   char* const* environmentPassed = nullptr;
   std::vector<std::string> environment;
+  int runStatus = 0;  // what a program run as a child exits with
+  bool outputWasOpen = false;
 
  private:
   int execError_;
@@ -139,6 +152,12 @@ testing::FakeCompanionFiles withDosNamcode(const std::string& where, const std::
   return files;
 }
 
+// A display, and the log in a directory of the test's own.
+struct ShownDosbox {
+  testing::TempDir state;
+  DosboxSetting setting{true, state.file("trevanox")};
+};
+
 TEST(StartCompanionTest, ADosProgramIsStartedUnderDosbox) {
   struct Case {
     std::string where;
@@ -153,9 +172,12 @@ TEST(StartCompanionTest, ADosProgramIsStartedUnderDosbox) {
   };
   for (const auto& c : cases) {
     auto files = withDosNamcode(c.where, c.name);
+    ShownDosbox dosbox;
     FakeLauncher launcher(ENOEXEC);
-    const CompanionStartFailure failure = startCompanion(launcher, files, "/opt/dos:/usr/bin");
-    EXPECT_EQ(launcher.calls, (std::vector<std::string>{"discard", "signals", "exec dosbox"}));
+    const CompanionStartFailure failure =
+        startCompanion(launcher, files, "/opt/dos:/usr/bin", dosbox.setting);
+    // Run as a child, its output in the log: this program tells how it ended.
+    EXPECT_EQ(launcher.calls, (std::vector<std::string>{"discard", "signals", "run dosbox"}));
     std::vector<std::string> arguments{"dosbox", "-noautoexec"};
     for (const auto& command : c.commands) {
       arguments.insert(arguments.end(), {"-c", command});
@@ -163,9 +185,55 @@ TEST(StartCompanionTest, ADosProgramIsStartedUnderDosbox) {
     arguments.insert(arguments.end(), {"-c", "exit"});
     EXPECT_EQ(launcher.arguments, arguments) << c.name;
     EXPECT_EQ(launcher.environmentPassed, environ);
-    EXPECT_EQ(failure.exitStatus, 126);
-    EXPECT_EQ(failure.message, "trevanox: dosbox: Exec format error");
+    EXPECT_TRUE(launcher.outputWasOpen);
+    EXPECT_TRUE(std::filesystem::exists(dosbox.state.file("trevanox/dosbox.log")));
+    EXPECT_EQ(failure.exitStatus, 0);
+    EXPECT_EQ(failure.message, "");
   }
+}
+
+// DOSBox's status is the one to end with; its log is named only when it
+// failed.
+TEST(StartCompanionTest, AFailingDosboxNamesItsLog) {
+  auto files = withDosNamcode(".", "NAMCODE.EXE");
+  ShownDosbox dosbox;
+  FakeLauncher launcher(ENOEXEC);
+  launcher.runStatus = 1;
+  const CompanionStartFailure failure = startCompanion(launcher, files, "/usr/bin", dosbox.setting);
+  EXPECT_EQ(failure.exitStatus, 1);
+  EXPECT_EQ(failure.message, "trevanox: DOSBox ended with status 1; its output is in " +
+                                 dosbox.state.file("trevanox/dosbox.log"));
+}
+
+// With no window to open, DOSBox is not started at all.
+TEST(StartCompanionTest, WithoutADisplayADosProgramIsNotStarted) {
+  struct Case {
+    const char* display;
+    const char* wayland;
+    const char* videoDriver;
+    bool canShow;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, nullptr, false}, {"", "", "", false},
+      {":0", nullptr, nullptr, true},     {nullptr, "wayland-0", nullptr, true},
+      {nullptr, nullptr, "dummy", true},  {nullptr, nullptr, "offscreen", true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(dosboxCanShow(c.display, c.wayland, c.videoDriver), c.canShow)
+        << (c.display ? c.display : "-") << (c.wayland ? c.wayland : "-")
+        << (c.videoDriver ? c.videoDriver : "-");
+  }
+  auto files = withDosNamcode(".", "NAMCODE.EXE");
+  ShownDosbox dosbox;
+  dosbox.setting.canShow = false;
+  FakeLauncher launcher(ENOEXEC);
+  const CompanionStartFailure failure = startCompanion(launcher, files, "/usr/bin", dosbox.setting);
+  EXPECT_EQ(failure.exitStatus, 126);
+  EXPECT_EQ(failure.message,
+            "trevanox: NAMCODE.EXE is a DOS program; DOSBox needs a graphical display (set "
+            "SDL_VIDEODRIVER to run it without one)");
+  EXPECT_EQ(launcher.calls, (std::vector<std::string>{"discard", "signals"}));
+  EXPECT_FALSE(std::filesystem::exists(dosbox.state.file("trevanox")));
 }
 
 TEST(StartCompanionTest, ADosProgramThatCannotBeStartedSaysWhy) {
@@ -220,8 +288,10 @@ TEST(StartCompanionTest, ADosProgramThatCannotBeStartedSaysWhy) {
         files.resolved[directory] = resolved;
       }
     }
+    ShownDosbox dosbox;
     FakeLauncher launcher(ENOEXEC, {{"dosbox", c.dosboxError}});
-    const CompanionStartFailure failure = startCompanion(launcher, files, "/opt/dos:/usr/bin");
+    const CompanionStartFailure failure =
+        startCompanion(launcher, files, "/opt/dos:/usr/bin", dosbox.setting);
     EXPECT_EQ(failure.exitStatus, c.status) << c.name;
     EXPECT_EQ(failure.message, c.message) << c.name;
     EXPECT_EQ(launcher.calls.size(), c.execed ? 3u : 2u) << c.name;
@@ -313,6 +383,55 @@ class TypedAheadTerminal {
   int master_ = -1;
   int slave_ = -1;
 };
+
+// A child's output goes to the file given, its status comes back, and a
+// signal another process sends this program reaches the child.
+TEST(PosixProgramLauncherTest, RunWaitsForTheChildAndPassesSignalsOn) {
+  testing::TempDir dir;
+  const std::string log = dir.file("out.log");
+  const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  struct Case {
+    std::string script;
+    int status;
+    std::string output;
+  };
+  const Case cases[] = {
+      {"echo out; echo err >&2; exit 3", 3, "out\nerr\n"},
+      // Sent to this program by a process: taken by the child's trap. (Should
+      // it not arrive, the child gives up after 10 seconds.)
+      {"trap 'echo got; exit 5' TERM; kill -TERM $PPID; i=0; "
+       "while [ $i -lt 100 ]; do sleep 0.1; i=$((i+1)); done; exit 1",
+       5, "got\n"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(::ftruncate(fd, 0), 0);
+    ASSERT_EQ(::lseek(fd, 0, SEEK_SET), 0);
+    std::vector<std::string> arguments = {"sh", "-c", c.script};
+    std::vector<char*> argv;
+    for (auto& argument : arguments) {
+      argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    sigset_t before;
+    sigprocmask(SIG_SETMASK, nullptr, &before);
+    const auto end = PosixProgramLauncher(STDIN_FILENO).run("sh", argv.data(), environ, fd);
+    EXPECT_EQ(end.startError, 0);
+    EXPECT_EQ(end.exitStatus, c.status) << c.script;
+    EXPECT_EQ(trevanox::testing::readFile(log), c.output) << c.script;
+    sigset_t after;
+    sigprocmask(SIG_SETMASK, nullptr, &after);
+    for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber) {
+      EXPECT_EQ(sigismember(&after, signalNumber), sigismember(&before, signalNumber))
+          << "the mask is as before: " << signalNumber;
+    }
+  }
+  char* const none[] = {nullptr};
+  EXPECT_EQ(
+      PosixProgramLauncher(STDIN_FILENO).run("no-such-program-here", none, environ, fd).startError,
+      ENOENT);
+  ::close(fd);
+}
 
 TEST(PosixProgramLauncherTest, TypeAheadIsDiscarded) {
   TypedAheadTerminal terminal;

@@ -1,6 +1,8 @@
 #include "run/run_driver.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -299,6 +301,79 @@ TEST_F(RunDriverTest, ScreensOfTheDialogueStandWhereTheyBelong) {
   EXPECT_TEXT(done, 9, 10, "NAMCODE readable list as NAMCODE.NMF");
   EXPECT_TEXT(done, 11, 15, "Finished...want to start NAMCODE (Y/n)?");
   EXPECT_EQ(readFile(dir.file("NAMCODE.NMF")), "SMITH\r\nVAN DYKE\r\nJONES\r\n");
+}
+
+// That an existing list will be replaced is told where the user looks
+// before the run goes on; Enter still replaces it.
+TEST_F(RunDriverTest, AListThatWillBeReplacedIsTold) {
+  std::string thousands;
+  for (int i = 0; i < 1204; ++i) {
+    thousands += "NAME\r\n";
+  }
+  const std::string longName(60, 'L');
+  struct Case {
+    std::string name;
+    std::string existing;  // the file named, made before the run
+    std::string bytes;
+    std::string typed;     // empty: the default list
+    std::string question;  // row 7 at the Save question
+    std::string menu;      // row 18 of the menu
+  };
+  const std::string blank(80, ' ');
+  const auto at = [](int column, const std::string& text) {
+    return std::string(static_cast<std::size_t>(column - 1), ' ') + text +
+           std::string(81 - static_cast<std::size_t>(column) - text.size(), ' ');
+  };
+  const Case cases[] = {
+      {"no list yet", "", "", "", blank, blank},
+      {"a hand-corrected list", "NAMCODE.NMF", "MY HAND-CORRECTED LIST\r\n", "",
+       at(15, "NAMCODE.NMF exists (1 name, 12 Dec 2026); it will be replaced."), blank},
+      // Moved left, not cut, where the counts would pass column 80.
+      {"thousands of names", "NAMCODE.NMF", thousands, "",
+       at(14, "NAMCODE.NMF exists (1,204 names, 12 Dec 2026); it will be replaced."), blank},
+      {"a typed name, on the menu", "tree.nmf", "ADAMS\nBROWN\n", "tree.nmf", blank,
+       at(10, "tree.nmf exists (2 names, 12 Dec 2026); it will be replaced.")},
+      {"a typed name that is new, with a default list there", "NAMCODE.NMF", "ADAMS\r\n",
+       "tree.nmf", at(15, "NAMCODE.NMF exists (1 name, 12 Dec 2026); it will be replaced."), blank},
+      // Shortened in its middle, as the screens shorten names.
+      {"a long typed name", longName, "ADAMS\r\n", longName, blank,
+       at(1, std::string(13, 'L') + "..." + std::string(13, 'L') +
+                 " exists (1 name, 12 Dec 2026); it will be replaced.")},
+  };
+  for (const Case& c : cases) {
+    testing::TempDir here;
+    std::filesystem::current_path(here.path());
+    here.write("report.txt", kReport);
+    if (!c.existing.empty()) {
+      const std::string path = here.write(c.existing, c.bytes);
+      const struct timespec times[2] = {{1797076800, 0}, {1797076800, 0}};  // noon UTC, 12 Dec 2026
+      ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    }
+    ScriptedKeys k;
+    TextScreen s;
+    std::vector<TextScreen> seen;
+    k.beforeKey = [&](std::size_t) { seen.push_back(s); };
+    k.type("report.txt").press(keys::kEnter);
+    if (c.typed.empty()) {
+      k.press(keys::kEnter);
+    } else {
+      k.press('n').type(c.typed).press(keys::kEnter);
+    }
+    k.press('1').press('n').press('n');
+    RunDriver driver(s, k);
+    driver.run();
+    EXPECT_EQ(k.remaining(), 0u) << c.name;
+    const TextScreen& question = seen.at(std::string("report.txt").size() + 1);
+    ASSERT_EQ(question.textAt(5, 15, 10), "Save your ") << c.name;
+    EXPECT_EQ(question.rowText(7), c.question) << c.name;
+    const TextScreen& menu = seen.at(seen.size() - 3);
+    ASSERT_EQ(menu.textAt(8, 10, 2), "1.") << c.name;
+    EXPECT_EQ(menu.rowText(18), c.menu) << c.name;
+    // Nothing was asked: the list was replaced as before.
+    const std::string list = c.typed.empty() ? "NAMCODE.NMF" : c.typed;
+    EXPECT_EQ(readFile(here.file(list)), "SMITH\r\nVAN DYKE\r\nJONES\r\n") << c.name;
+  }
+  std::filesystem::current_path(dir.path());
 }
 
 TEST_F(RunDriverTest, ListNamingTheReportGoesBackToTheTitleScreen) {
