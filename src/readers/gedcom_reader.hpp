@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -13,6 +14,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "files/byte_scan.hpp"
 #include "files/line_reader.hpp"
 #include "files/utf16_report.hpp"
 #include "readers/gedcom_line.hpp"
@@ -162,24 +164,40 @@ class GedcomNames {
   // one no name is taken from, and it ends nothing.
   bool take(std::string_view text) {
     ++lineNumber_;
-    // Most lines are facts of a person or a family, told by their first
-    // bytes alone (without branching on each): a level of 2 to 9, or a level
-    // 1 in a record that is no individual's, or one whose tag cannot be NAME
-    // or LANG; but not while a NAME may still give something (then quick_
-    // is false), nor a level-2 _ tag under a NAME that has gone on (a
-    // _MARNM may follow it). A level 1 ends such a NAME.
-    if (text.size() >= 3 && quick_) {
-      const char level = text[0];
-      const char tag = text[2];
-      const bool deeper = (level >= '2') & (level <= '9') & (tag != watchedTag_);
-      const bool fact = (level == '1') & (tag != ' ') & (tag != '\t') & (tag != '@') &
-                        (otherRecord_ | (individual_ & (tag != 'N') & (tag != 'L')));
-      if ((deeper | fact) & (text[1] == ' ')) {
-        inName_ = inName_ & !fact;
+    if (quick_) {
+      const unsigned passed = passedOver(text, passes_);
+      if (passed != 0) {
+        inName_ = inName_ & (passed != kFact);
         return true;
       }
     }
     return takeOther(text);
+  }
+
+  // Passes over, as take would, the run of lines at `lines` that take
+  // passes over by their first bytes, without handing out any: the state
+  // that decides stays in registers and nothing is stored per line. Lines
+  // has peek(line) and take(), as the line reader's ChunkLines.
+  template <class Lines>
+  void passOver(Lines& lines) {
+    if (!quick_) {
+      return;
+    }
+    const std::uint8_t* const passes = passes_;
+    std::size_t count = 0;
+    bool fact = false;
+    std::string_view text;
+    while (lines.peek(text)) {
+      const unsigned passed = passedOver(text, passes);
+      if (passed == 0) {
+        break;
+      }
+      fact = fact | (passed == kFact);
+      lines.take();
+      ++count;
+    }
+    lineNumber_ += count;
+    inName_ = inName_ & !fact;
   }
 
   // The end of the file: the last NAME is complete, and its record.
@@ -218,7 +236,8 @@ class GedcomNames {
           finishName();
         }
         if (record_ == Record::Individual && isTag(text, "NAME")) {
-          takeName(text, text.size() > 7 ? text.substr(7) : std::string_view());
+          takeName(text, text.size() > 7 ? std::string_view(text.data() + 7, text.size() - 7)
+                                         : std::string_view());
         } else if (record_ == Record::Header || isTag(text, "LANG")) {
           return takeLine(parseGedcomLine(text));
         }
@@ -248,6 +267,52 @@ class GedcomNames {
   }
 
   enum class Record { Header, Individual, Other };
+
+  // Most lines are facts of a person or a family, told by their first
+  // bytes alone: a level of 2 to 9, or a level 1 in a record that is no
+  // individual's, or one whose tag cannot be NAME or LANG; but not while a
+  // NAME may still give something (then quick_ is false), nor a level-2 _
+  // tag under a NAME that has gone on (a _MARNM may follow it). A level-1
+  // fact ends such a NAME. Two table look-ups, by the level's byte and the
+  // tag's first: kDeeper, kFact, or 0 for a line that is read.
+  static constexpr unsigned kDeeper = 1;
+  static constexpr unsigned kFact = 2;
+  using PassTable = std::array<std::uint8_t, 256>;
+  static constexpr PassTable kLevelPasses = [] {
+    PassTable table{};
+    table['1'] = kFact;
+    for (char level = '2'; level <= '9'; ++level) {
+      table[static_cast<unsigned char>(level)] = kDeeper;
+    }
+    return table;
+  }();
+  // By the record and the tag watched ('\0' or '_'), as tagPassesIndex.
+  static constexpr std::array<PassTable, 6> kTagPasses = [] {
+    std::array<PassTable, 6> tables{};
+    for (std::size_t index = 0; index < tables.size(); ++index) {
+      const Record record = static_cast<Record>(index / 2);
+      const unsigned char watched = index % 2 == 0 ? '\0' : '_';
+      for (unsigned tag = 0; tag < 256; ++tag) {
+        const bool fact =
+            tag != ' ' && tag != '\t' && tag != '@' &&
+            (record == Record::Other || (record == Record::Individual && tag != 'N' && tag != 'L'));
+        tables[index][tag] =
+            static_cast<std::uint8_t>((tag != watched ? kDeeper : 0) | (fact ? kFact : 0));
+      }
+    }
+    return tables;
+  }();
+  static std::size_t tagPassesIndex(Record record, char watched) {
+    return static_cast<std::size_t>(record) * 2 + (watched == '_' ? 1 : 0);
+  }
+  static unsigned passedOver(std::string_view text, const std::uint8_t* tagPasses) {
+    if (text.size() < 3 || text[1] != ' ') {
+      return 0;
+    }
+    return kLevelPasses[static_cast<unsigned char>(text[0])] &
+           tagPasses[static_cast<unsigned char>(text[2])];
+  }
+
   // The NAME's level-2 line being read, and a romanization's level-3 one.
   enum class Child { Surn, Romanized, Married, Other };
   enum class Grandchild { Surn, Other };
@@ -287,6 +352,20 @@ class GedcomNames {
     return text.size() == 2 + kLength || gedcom_detail::isBlank(text[2 + kLength]);
   }
 
+  // A comparison of a few bytes, inline, as string_view's == may not be.
+  template <std::size_t N>
+  static constexpr bool isWord(std::string_view text, const char (&word)[N]) {
+    if (text.size() != N - 1) {
+      return false;
+    }
+    for (std::size_t i = 0; i + 1 < N; ++i) {
+      if (text[i] != word[i]) {
+        return false;
+      }
+    }
+    return true;
+  }
+
   // The tag of "0 @X@ TAG ..." or "0 TAG ...", or nothing for another shape.
   static constexpr std::optional<std::string_view> recordTag(std::string_view text) {
     std::size_t start = 2;
@@ -307,7 +386,7 @@ class GedcomNames {
     while (end < text.size() && !gedcom_detail::isBlank(text[end])) {
       ++end;
     }
-    return text.substr(start, end - start);
+    return std::string_view(text.data() + start, end - start);
   }
 
   void startRecord(std::string_view tag) {
@@ -316,20 +395,27 @@ class GedcomNames {
     }
     handOnWaiting();
     personLanguage_.clear();
-    setRecord(tag == "INDI" ? Record::Individual : tag == "HEAD" ? Record::Header : Record::Other);
-    watchedTag_ = '\0';
+    setRecord(isWord(tag, "INDI")   ? Record::Individual
+              : isWord(tag, "HEAD") ? Record::Header
+                                    : Record::Other);
+    watch('\0');
   }
 
   // A NAME whose surname stands between its slashes and goes on as it is
   // spelled goes on at once, from the line (no later line changes it, and
   // its married names follow it); only its _MARNM lines are still read.
   void takeName(std::string_view line, std::string_view value) {
-    const std::size_t open = gedcom_detail::findSlash(value, 0);
-    const std::size_t close =
-        open < value.size() ? gedcom_detail::findSlash(value, open + 1) : value.size();
+    // The padding past the line lets the slashes be found 32 bytes at a time.
+    const std::size_t valueReadable = value.size() + padding_;
+    const std::size_t open = findByte(value.data(), value.size(), valueReadable, '/');
+    const std::size_t close = open < value.size()
+                                  ? open + 1 +
+                                        findByte(value.data() + open + 1, value.size() - open - 1,
+                                                 valueReadable - open - 1, '/')
+                                  : value.size();
     if (close < value.size() && waitingCount_ == 0) {
       const std::string_view surname =
-          gedcom_detail::trimBlanks(value.substr(open + 1, close - open - 1));
+          gedcom_detail::trimBlanks(std::string_view(value.data() + open + 1, close - open - 1));
       const std::size_t readable =
           static_cast<std::size_t>(line.data() + line.size() - surname.data()) + padding_;
       if (!surname.empty() && (encoding_ == TextEncoding::Cp437 || isAscii(surname, readable)) &&
@@ -337,7 +423,7 @@ class GedcomNames {
             gedcom_detail::holdsDoubleAt(surname))) {
         openName();
         handedOn_ = true;
-        watchedTag_ = '_';
+        watch('_');
         setQuick();
         handOn(surname, nameLine_, {}, readable);
         return;
@@ -357,8 +443,12 @@ class GedcomNames {
 
   void setRecord(Record record) {
     record_ = record;
-    otherRecord_ = record == Record::Other;
-    individual_ = record == Record::Individual;
+    passes_ = kTagPasses[tagPassesIndex(record_, watchedTag_)].data();
+  }
+
+  void watch(char tag) {
+    watchedTag_ = tag;
+    passes_ = kTagPasses[tagPassesIndex(record_, watchedTag_)].data();
   }
 
   // Whether take may pass lines over by their first bytes: outside a NAME,
@@ -444,7 +534,7 @@ class GedcomNames {
       return false;
     }
     started_ = true;
-    record_ = Record::Header;
+    setRecord(Record::Header);
     return true;
   }
 
@@ -597,10 +687,10 @@ class GedcomNames {
   bool byteOrderMark_ = false;                  // a UTF-8 mark outranks CHAR
   bool started_ = false;
   Record record_ = Record::Other;
-  bool otherRecord_ = false;  // record_ told apart without a branch
-  bool individual_ = false;
   bool quick_ = false;
   char watchedTag_ = '\0';  // '_' while a NAME that has gone on may have a _MARNM
+  // What passedOver passes in record_ with watchedTag_.
+  const std::uint8_t* passes_ = kTagPasses[tagPassesIndex(Record::Other, '\0')].data();
   std::size_t lineNumber_ = 0;
   std::string fileLanguage_;
   std::string personLanguage_;
@@ -629,14 +719,30 @@ template <class Lines, class Names>
 void readGedcom(Lines& reader, std::string_view inputName, Names& names,
                 const Utf16ReportApi* text = nullptr) {
   GedcomNames<Names> gedcom(names, kLinePaddingOf<Lines>, text);
-  const auto take = [&gedcom](std::string_view line) { return gedcom.take(line); };
   ReadStatus status = 0;
   do {
-    // Every line of a chunk in one go where the reader can.
-    if constexpr (requires { reader.takeLines(inputName, take); }) {
-      reader.takeLines(inputName, take);
+    // Every line of a chunk in one go where the reader can, the runs that
+    // give nothing without handing them out one by one. While take looks
+    // at a line the reader stands after it, as after readLine.
+    if constexpr (requires { reader.chunkLines(inputName); }) {
+      typename Lines::ChunkLines lines = reader.chunkLines(inputName);
+      std::string_view line;
+      for (;;) {
+        gedcom.passOver(lines);
+        if (!lines.peek(line)) {
+          break;
+        }
+        const typename Lines::ChunkLines before = lines;
+        lines.take();
+        reader.tookLines(lines);
+        if (!gedcom.take(line)) {
+          lines = before;  // not taken: the next readLine gives it
+          break;
+        }
+      }
+      reader.tookLines(lines);
     }
-    if (!take(reader.readLine(inputName, status))) {
+    if (!gedcom.take(reader.readLine(inputName, status))) {
       return;
     }
   } while (status != -1);
