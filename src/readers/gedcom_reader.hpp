@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -94,6 +95,30 @@ constexpr bool holdsDoubleAt(std::string_view text) {
   return false;
 }
 
+// The first two slashes of a NAME value (each the value's size where there
+// is none): for most names one 32-byte load finds both, where `readable`
+// bytes from its start may be read.
+inline void findSlashes(std::string_view value, std::size_t readable, std::size_t& open,
+                        std::size_t& close) {
+#if defined(__SSE2__)
+  if (!value.empty() && value.size() <= 32 && readable >= 32) {
+    const std::size_t n = value.size();
+    const std::uint32_t own = n == 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << n) - 1;
+    const std::uint32_t slashes =
+        byte_scan_detail::matches32(value.data(), _mm_set1_epi8('/')) & own;
+    const std::uint32_t second = slashes & (slashes - 1);
+    open = slashes == 0 ? n : static_cast<std::size_t>(std::countr_zero(slashes));
+    close = second == 0 ? n : static_cast<std::size_t>(std::countr_zero(second));
+    return;
+  }
+#endif
+  open = findByte(value.data(), value.size(), readable, '/');
+  close = open < value.size() ? open + 1 +
+                                    findByte(value.data() + open + 1, value.size() - open - 1,
+                                             readable - open - 1, '/')
+                              : value.size();
+}
+
 // GEDCOM writes an @ in a value as @@.
 inline void collapseDoubleAts(std::string& text) {
   std::size_t to = 0;
@@ -171,6 +196,13 @@ class GedcomNames {
         return true;
       }
     }
+    return takeOther(text);
+  }
+
+  // take for a line that passOver stopped at: it is read whatever its
+  // first bytes.
+  bool takeStopped(std::string_view text) {
+    ++lineNumber_;
     return takeOther(text);
   }
 
@@ -405,14 +437,9 @@ class GedcomNames {
   // spelled goes on at once, from the line (no later line changes it, and
   // its married names follow it); only its _MARNM lines are still read.
   void takeName(std::string_view line, std::string_view value) {
-    // The padding past the line lets the slashes be found 32 bytes at a time.
-    const std::size_t valueReadable = value.size() + padding_;
-    const std::size_t open = findByte(value.data(), value.size(), valueReadable, '/');
-    const std::size_t close = open < value.size()
-                                  ? open + 1 +
-                                        findByte(value.data() + open + 1, value.size() - open - 1,
-                                                 valueReadable - open - 1, '/')
-                                  : value.size();
+    std::size_t open = 0;
+    std::size_t close = 0;
+    gedcom_detail::findSlashes(value, value.size() + padding_, open, close);
     if (close < value.size() && waitingCount_ == 0) {
       const std::string_view surname =
           gedcom_detail::trimBlanks(std::string_view(value.data() + open + 1, close - open - 1));
@@ -473,7 +500,7 @@ class GedcomNames {
     if (line.level < 0) {
       return true;
     }
-    if (line.level == 1 && line.tag == "LANG") {
+    if (line.level == 1 && isWord(line.tag, "LANG")) {
       takeLanguage(line.value);
     }
     if (line.level <= 1) {
@@ -482,9 +509,9 @@ class GedcomNames {
       }
       if (line.level == 0) {
         startRecord(line.tag);
-      } else if (record_ == Record::Individual && line.tag == "NAME") {
+      } else if (record_ == Record::Individual && isWord(line.tag, "NAME")) {
         startName(line.value);
-      } else if (record_ == Record::Header && line.tag == "CHAR" && !byteOrderMark_) {
+      } else if (record_ == Record::Header && isWord(line.tag, "CHAR") && !byteOrderMark_) {
         takeChar(line.value);
       }
       return true;
@@ -530,7 +557,7 @@ class GedcomNames {
     if (line.level < 0 && text.find_first_not_of(" \t") == std::string_view::npos) {
       return true;  // blank lines before the header
     }
-    if (line.level != 0 || line.tag != "HEAD") {
+    if (line.level != 0 || !isWord(line.tag, "HEAD")) {
       return false;
     }
     started_ = true;
@@ -541,31 +568,31 @@ class GedcomNames {
   // CONC joins a value as it stands, CONT with a line break; a name holds
   // no line break, so the break is a blank.
   static void join(std::string& value, const GedcomLine& line) {
-    if (line.tag == "CONT") {
+    if (isWord(line.tag, "CONT")) {
       value.push_back(' ');
     }
     value.append(line.value);
   }
 
   void takeNamePart(const GedcomLine& line) {
-    const bool continues = line.tag == "CONC" || line.tag == "CONT";
+    const bool continues = isWord(line.tag, "CONC") || isWord(line.tag, "CONT");
     if (line.level == 2) {
       child_ = Child::Other;
       if (continues) {
         join(value_, line);
-      } else if (line.tag == "SURN") {
+      } else if (isWord(line.tag, "SURN")) {
         if (!haveSurn_) {
           haveSurn_ = true;
           surn_.assign(line.value);
           child_ = Child::Surn;
         }
-      } else if (line.tag == "ROMN" || line.tag == "TRAN") {
+      } else if (isWord(line.tag, "ROMN") || isWord(line.tag, "TRAN")) {
         Romanization& romanized = gedcom_detail::nextItem(romanizations_, romanizationCount_);
         romanized.value.assign(line.value);
         romanized.surn.clear();
         romanized.haveSurn = false;
         child_ = Child::Romanized;
-      } else if (line.tag == "_MARNM") {
+      } else if (isWord(line.tag, "_MARNM")) {
         MarriedName& married = gedcom_detail::nextItem(married_, marriedCount_);
         setQuick();
         married.value.assign(line.value);
@@ -582,7 +609,7 @@ class GedcomNames {
         Romanization& romanized = romanizations_[romanizationCount_ - 1];
         if (continues) {
           join(romanized.value, line);
-        } else if (line.tag == "SURN" && !romanized.haveSurn) {
+        } else if (isWord(line.tag, "SURN") && !romanized.haveSurn) {
           romanized.haveSurn = true;
           romanized.surn.assign(line.value);
           grandchild_ = Grandchild::Surn;
@@ -735,7 +762,7 @@ void readGedcom(Lines& reader, std::string_view inputName, Names& names,
         const typename Lines::ChunkLines before = lines;
         lines.take();
         reader.tookLines(lines);
-        if (!gedcom.take(line)) {
+        if (!gedcom.takeStopped(line)) {
           lines = before;  // not taken: the next readLine gives it
           break;
         }

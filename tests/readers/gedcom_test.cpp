@@ -154,6 +154,12 @@ TEST_F(GedcomFixture, FragmentsAndTheNamesTheyGive) {
        head + "0 @I1@ INDI\n1 NAME John /Smi\n2 CONC th/\n0 @I2@ INDI\n1 NAME Ann /Van\n"
               "2 CONT Dyke/\n0 @I3@ INDI\n1 NAME Ann\n2 SURN Long\n3 CONC er\n",
        "Smith\r\nVan Dyke\r\nLonger\r\n"},
+      {"slashes: none in the value, the value's last byte of 32, past 32, none after it "
+       "but in the lines behind",
+       head + "0 @I1@ INDI\n1 NAME\n2 SURN Bare\n0 @I2@ INDI\n1 NAME " + std::string(23, 'A') +
+           " /Thirty/\n0 @I3@ INDI\n1 NAME " + std::string(24, 'A') +
+           " /Longer/\n0 @I4@ INDI\n1 NAME Ann /Lone\n2 GIVN /x/\n1 SEX F\n",
+       "Bare\r\nThirty\r\nLonger\r\nLone\r\n"},
       {"GEDCOM 7: no CHAR",
        "0 HEAD\n1 GEDC\n2 VERS 7.0\n0 @I1@ INDI\n1 NAME Hans /M\xC3\xBCller/\n0 TRLR\n",
        "M\x81ller\r\n"},
