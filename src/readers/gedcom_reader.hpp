@@ -49,19 +49,27 @@ constexpr std::string_view trimBlanks(std::string_view text) {
 
 }  // namespace gedcom_detail
 
+// gedcomSurname of a value whose first slash is at `open` and second at
+// `close` (each the value's size where there is none).
+constexpr std::string_view gedcomSurnameAt(std::string_view nameValue, std::size_t open,
+                                           std::size_t close, std::string_view surn) {
+  using gedcom_detail::trimBlanks;
+  if (open == nameValue.size()) {
+    return trimBlanks(surn);
+  }
+  const std::string_view between =
+      trimBlanks(std::string_view(nameValue.data() + open + 1, close - open - 1));
+  return between.empty() ? trimBlanks(surn) : between;
+}
+
 // The surname a GEDCOM NAME value gives: the text between its first two
 // slashes (or after a lone one) without the blanks around it, else (no
 // slash, or nothing between them) the SURN value. Empty: no name.
 constexpr std::string_view gedcomSurname(std::string_view nameValue, std::string_view surn) {
   using gedcom_detail::findSlash;
-  using gedcom_detail::trimBlanks;
   const std::size_t open = findSlash(nameValue, 0);
-  if (open == nameValue.size()) {
-    return trimBlanks(surn);
-  }
-  const std::size_t close = findSlash(nameValue, open + 1);
-  const std::string_view between = trimBlanks(nameValue.substr(open + 1, close - open - 1));
-  return between.empty() ? trimBlanks(surn) : between;
+  const std::size_t close = open == nameValue.size() ? open : findSlash(nameValue, open + 1);
+  return gedcomSurnameAt(nameValue, open, close, surn);
 }
 
 namespace gedcom_detail {
@@ -457,6 +465,12 @@ class GedcomNames {
       }
     }
     startName(value);
+    // CONC and CONT only add to the value: two slashes found stay its first.
+    if (close < value.size()) {
+      slashesKnown_ = true;
+      slashOpen_ = open;
+      slashClose_ = close;
+    }
   }
 
   // The name waits for its sub-records: a later SURN, ROMN, TRAN or _MARNM
@@ -464,6 +478,7 @@ class GedcomNames {
   void startName(std::string_view value) {
     openName();
     value_.assign(value);
+    slashesKnown_ = false;
     surn_.clear();
     haveSurn_ = false;
   }
@@ -626,9 +641,11 @@ class GedcomNames {
     inName_ = false;
     child_ = Child::Other;
     setQuick();
-    const std::string_view surname =
-        handedOn_ ? std::string_view()
-                  : gedcomSurname(value_, haveSurn_ ? surn_ : std::string_view());
+    const std::string_view surn = haveSurn_ ? surn_ : std::string_view();
+    const std::string_view surname = handedOn_ ? std::string_view()
+                                     : slashesKnown_
+                                         ? gedcomSurnameAt(value_, slashOpen_, slashClose_, surn)
+                                         : gedcomSurname(value_, surn);
     if (!surname.empty()) {
       give(surname, nameLine_, true);
     }
@@ -725,7 +742,10 @@ class GedcomNames {
   bool inName_ = false;
   bool handedOn_ = false;  // its own name went on from its line
   std::size_t nameLine_ = 0;
-  std::string value_;  // the NAME value, its CONC and CONT joined
+  std::string value_;          // the NAME value, its CONC and CONT joined
+  bool slashesKnown_ = false;  // its first two slashes, where the NAME line held them
+  std::size_t slashOpen_ = 0;
+  std::size_t slashClose_ = 0;
   std::string surn_;
   bool haveSurn_ = false;
   std::vector<Romanization> romanizations_;
