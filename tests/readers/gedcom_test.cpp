@@ -160,6 +160,10 @@ TEST_F(GedcomFixture, FragmentsAndTheNamesTheyGive) {
            " /Thirty/\n0 @I3@ INDI\n1 NAME " + std::string(24, 'A') +
            " /Longer/\n0 @I4@ INDI\n1 NAME Ann /Lone\n2 GIVN /x/\n1 SEX F\n",
        "Bare\r\nThirty\r\nLonger\r\nLone\r\n"},
+      {"the slashes of a NAME line that waits stay its first two after CONC and CONT",
+       head + "0 @I1@ INDI\n1 NAME /A@@B/\n2 CONT x /C/\n0 @I2@ INDI\n1 NAME Hans /M\xC3\xBCller/\n"
+              "2 CONC /X/\n",
+       "A@B\r\nM\x81ller\r\n"},
       {"GEDCOM 7: no CHAR",
        "0 HEAD\n1 GEDC\n2 VERS 7.0\n0 @I1@ INDI\n1 NAME Hans /M\xC3\xBCller/\n0 TRLR\n",
        "M\x81ller\r\n"},
