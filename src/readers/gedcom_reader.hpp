@@ -217,24 +217,28 @@ class GedcomNames {
   // Passes over, as take would, the run of lines at `lines` that take
   // passes over by their first bytes, without handing out any: the state
   // that decides stays in registers and nothing is stored per line. Lines
-  // has peek(line) and take(), as the line reader's ChunkLines.
+  // has peek(line) and take(), or takeWhile, as the line reader's ChunkLines.
   template <class Lines>
   void passOver(Lines& lines) {
     if (!quick_) {
       return;
     }
-    const std::uint8_t* const passes = passes_;
+    const std::uint8_t* const tagPasses = passes_;
     std::size_t count = 0;
     bool fact = false;
-    std::string_view text;
-    while (lines.peek(text)) {
-      const unsigned passed = passedOver(text, passes);
-      if (passed == 0) {
-        break;
-      }
+    const auto passes = [&fact, tagPasses](std::string_view text) {
+      const unsigned passed = passedOver(text, tagPasses);
       fact = fact | (passed == kFact);
-      lines.take();
-      ++count;
+      return passed != 0;
+    };
+    if constexpr (requires { lines.takeWhile(passes); }) {
+      count = lines.takeWhile(passes);
+    } else {
+      std::string_view text;
+      while (lines.peek(text) && passes(text)) {
+        lines.take();
+        ++count;
+      }
     }
     lineNumber_ += count;
     inName_ = inName_ & !fact;
@@ -460,7 +464,7 @@ class GedcomNames {
         handedOn_ = true;
         watch('_');
         setQuick();
-        handOn(surname, nameLine_, {}, readable);
+        handOnAsItIs(surname, nameLine_, readable);
         return;
       }
     }
@@ -696,6 +700,14 @@ class GedcomNames {
 
   bool spellsAsItIs(std::string_view surname) const {
     return encoding_ == TextEncoding::Cp437 || isAscii(surname);
+  }
+
+  // A name known to go on as the file spells it.
+  void handOnAsItIs(std::string_view surname, std::size_t line, std::size_t readable) {
+    if constexpr (requires { names_.nameLine(std::size_t{}); }) {
+      names_.nameLine(line);
+    }
+    names_.addName(surname, std::max(readable, surname.size()));
   }
 
   // A name that would be spelled anew takes the first romanization that
