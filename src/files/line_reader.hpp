@@ -91,6 +91,35 @@ class LineReader {
       pos_ = lineEnd_ + 1 + (buffer_[lineEnd_] == '\r' && buffer_[lineEnd_ + 1] == '\n');
     }
 
+    // Takes, one after another, the lines that peek would give while
+    // passes(line) is true, in locals; how many it took.
+    template <class Passes>
+    std::size_t takeWhile(Passes&& passes) {
+      const char* const buffer = buffer_;
+      const std::uint32_t* const ends = ends_;
+      const std::size_t end = end_;
+      std::size_t pos = pos_;
+      std::size_t index = index_;
+      std::size_t taken = 0;
+      if (pos < end) {
+        lineEndAt(ends, pos, index);
+      }
+      // After a line taken, the next end lies at or after the next start.
+      while (pos < end) {
+        const std::size_t lineEnd = ends[index];
+        if (!(lineEnd + 1 < end || (lineEnd < end && buffer[lineEnd] == '\n')) ||
+            !passes(std::string_view(buffer + pos, lineEnd - pos))) {
+          break;
+        }
+        ++index;
+        pos = lineEnd + 1 + (buffer[lineEnd] == '\r' && buffer[lineEnd + 1] == '\n');
+        ++taken;
+      }
+      pos_ = pos;
+      index_ = index;
+      return taken;
+    }
+
    private:
     friend class LineReader;
     const char* buffer_ = nullptr;

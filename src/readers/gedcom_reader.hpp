@@ -1,6 +1,8 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -13,6 +15,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "files/byte_scan.hpp"
 #include "files/line_reader.hpp"
 #include "files/utf16_report.hpp"
 #include "readers/gedcom_line.hpp"
@@ -46,19 +49,27 @@ constexpr std::string_view trimBlanks(std::string_view text) {
 
 }  // namespace gedcom_detail
 
+// gedcomSurname of a value whose first slash is at `open` and second at
+// `close` (each the value's size where there is none).
+constexpr std::string_view gedcomSurnameAt(std::string_view nameValue, std::size_t open,
+                                           std::size_t close, std::string_view surn) {
+  using gedcom_detail::trimBlanks;
+  if (open == nameValue.size()) {
+    return trimBlanks(surn);
+  }
+  const std::string_view between =
+      trimBlanks(std::string_view(nameValue.data() + open + 1, close - open - 1));
+  return between.empty() ? trimBlanks(surn) : between;
+}
+
 // The surname a GEDCOM NAME value gives: the text between its first two
 // slashes (or after a lone one) without the blanks around it, else (no
 // slash, or nothing between them) the SURN value. Empty: no name.
 constexpr std::string_view gedcomSurname(std::string_view nameValue, std::string_view surn) {
   using gedcom_detail::findSlash;
-  using gedcom_detail::trimBlanks;
   const std::size_t open = findSlash(nameValue, 0);
-  if (open == nameValue.size()) {
-    return trimBlanks(surn);
-  }
-  const std::size_t close = findSlash(nameValue, open + 1);
-  const std::string_view between = trimBlanks(nameValue.substr(open + 1, close - open - 1));
-  return between.empty() ? trimBlanks(surn) : between;
+  const std::size_t close = open == nameValue.size() ? open : findSlash(nameValue, open + 1);
+  return gedcomSurnameAt(nameValue, open, close, surn);
 }
 
 namespace gedcom_detail {
@@ -90,6 +101,30 @@ constexpr bool holdsDoubleAt(std::string_view text) {
     }
   }
   return false;
+}
+
+// The first two slashes of a NAME value (each the value's size where there
+// is none): for most names one 32-byte load finds both, where `readable`
+// bytes from its start may be read.
+inline void findSlashes(std::string_view value, std::size_t readable, std::size_t& open,
+                        std::size_t& close) {
+#if defined(__SSE2__)
+  if (!value.empty() && value.size() <= 32 && readable >= 32) {
+    const std::size_t n = value.size();
+    const std::uint32_t own = n == 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << n) - 1;
+    const std::uint32_t slashes =
+        byte_scan_detail::matches32(value.data(), _mm_set1_epi8('/')) & own;
+    const std::uint32_t second = slashes & (slashes - 1);
+    open = slashes == 0 ? n : static_cast<std::size_t>(std::countr_zero(slashes));
+    close = second == 0 ? n : static_cast<std::size_t>(std::countr_zero(second));
+    return;
+  }
+#endif
+  open = findByte(value.data(), value.size(), readable, '/');
+  close = open < value.size() ? open + 1 +
+                                    findByte(value.data() + open + 1, value.size() - open - 1,
+                                             readable - open - 1, '/')
+                              : value.size();
 }
 
 // GEDCOM writes an @ in a value as @@.
@@ -162,24 +197,51 @@ class GedcomNames {
   // one no name is taken from, and it ends nothing.
   bool take(std::string_view text) {
     ++lineNumber_;
-    // Most lines are facts of a person or a family, told by their first
-    // bytes alone (without branching on each): a level of 2 to 9, or a level
-    // 1 in a record that is no individual's, or one whose tag cannot be NAME
-    // or LANG; but not while a NAME may still give something (then quick_
-    // is false), nor a level-2 _ tag under a NAME that has gone on (a
-    // _MARNM may follow it). A level 1 ends such a NAME.
-    if (text.size() >= 3 && quick_) {
-      const char level = text[0];
-      const char tag = text[2];
-      const bool deeper = (level >= '2') & (level <= '9') & (tag != watchedTag_);
-      const bool fact = (level == '1') & (tag != ' ') & (tag != '\t') & (tag != '@') &
-                        (otherRecord_ | (individual_ & (tag != 'N') & (tag != 'L')));
-      if ((deeper | fact) & (text[1] == ' ')) {
-        inName_ = inName_ & !fact;
+    if (quick_) {
+      const unsigned passed = passedOver(text, passes_);
+      if (passed != 0) {
+        inName_ = inName_ & (passed != kFact);
         return true;
       }
     }
     return takeOther(text);
+  }
+
+  // take for a line that passOver stopped at: it is read whatever its
+  // first bytes.
+  bool takeStopped(std::string_view text) {
+    ++lineNumber_;
+    return takeOther(text);
+  }
+
+  // Passes over, as take would, the run of lines at `lines` that take
+  // passes over by their first bytes, without handing out any: the state
+  // that decides stays in registers and nothing is stored per line. Lines
+  // has peek(line) and take(), or takeWhile, as the line reader's ChunkLines.
+  template <class Lines>
+  void passOver(Lines& lines) {
+    if (!quick_) {
+      return;
+    }
+    const std::uint8_t* const tagPasses = passes_;
+    std::size_t count = 0;
+    bool fact = false;
+    const auto passes = [&fact, tagPasses](std::string_view text) {
+      const unsigned passed = passedOver(text, tagPasses);
+      fact = fact | (passed == kFact);
+      return passed != 0;
+    };
+    if constexpr (requires { lines.takeWhile(passes); }) {
+      count = lines.takeWhile(passes);
+    } else {
+      std::string_view text;
+      while (lines.peek(text) && passes(text)) {
+        lines.take();
+        ++count;
+      }
+    }
+    lineNumber_ += count;
+    inName_ = inName_ & !fact;
   }
 
   // The end of the file: the last NAME is complete, and its record.
@@ -218,7 +280,8 @@ class GedcomNames {
           finishName();
         }
         if (record_ == Record::Individual && isTag(text, "NAME")) {
-          takeName(text, text.size() > 7 ? text.substr(7) : std::string_view());
+          takeName(text, text.size() > 7 ? std::string_view(text.data() + 7, text.size() - 7)
+                                         : std::string_view());
         } else if (record_ == Record::Header || isTag(text, "LANG")) {
           return takeLine(parseGedcomLine(text));
         }
@@ -248,6 +311,52 @@ class GedcomNames {
   }
 
   enum class Record { Header, Individual, Other };
+
+  // Most lines are facts of a person or a family, told by their first
+  // bytes alone: a level of 2 to 9, or a level 1 in a record that is no
+  // individual's, or one whose tag cannot be NAME or LANG; but not while a
+  // NAME may still give something (then quick_ is false), nor a level-2 _
+  // tag under a NAME that has gone on (a _MARNM may follow it). A level-1
+  // fact ends such a NAME. Two table look-ups, by the level's byte and the
+  // tag's first: kDeeper, kFact, or 0 for a line that is read.
+  static constexpr unsigned kDeeper = 1;
+  static constexpr unsigned kFact = 2;
+  using PassTable = std::array<std::uint8_t, 256>;
+  static constexpr PassTable kLevelPasses = [] {
+    PassTable table{};
+    table['1'] = kFact;
+    for (char level = '2'; level <= '9'; ++level) {
+      table[static_cast<unsigned char>(level)] = kDeeper;
+    }
+    return table;
+  }();
+  // By the record and the tag watched ('\0' or '_'), as tagPassesIndex.
+  static constexpr std::array<PassTable, 6> kTagPasses = [] {
+    std::array<PassTable, 6> tables{};
+    for (std::size_t index = 0; index < tables.size(); ++index) {
+      const Record record = static_cast<Record>(index / 2);
+      const unsigned char watched = index % 2 == 0 ? '\0' : '_';
+      for (unsigned tag = 0; tag < 256; ++tag) {
+        const bool fact =
+            tag != ' ' && tag != '\t' && tag != '@' &&
+            (record == Record::Other || (record == Record::Individual && tag != 'N' && tag != 'L'));
+        tables[index][tag] =
+            static_cast<std::uint8_t>((tag != watched ? kDeeper : 0) | (fact ? kFact : 0));
+      }
+    }
+    return tables;
+  }();
+  static std::size_t tagPassesIndex(Record record, char watched) {
+    return static_cast<std::size_t>(record) * 2 + (watched == '_' ? 1 : 0);
+  }
+  static unsigned passedOver(std::string_view text, const std::uint8_t* tagPasses) {
+    if (text.size() < 3 || text[1] != ' ') {
+      return 0;
+    }
+    return kLevelPasses[static_cast<unsigned char>(text[0])] &
+           tagPasses[static_cast<unsigned char>(text[2])];
+  }
+
   // The NAME's level-2 line being read, and a romanization's level-3 one.
   enum class Child { Surn, Romanized, Married, Other };
   enum class Grandchild { Surn, Other };
@@ -287,6 +396,20 @@ class GedcomNames {
     return text.size() == 2 + kLength || gedcom_detail::isBlank(text[2 + kLength]);
   }
 
+  // A comparison of a few bytes, inline, as string_view's == may not be.
+  template <std::size_t N>
+  static constexpr bool isWord(std::string_view text, const char (&word)[N]) {
+    if (text.size() != N - 1) {
+      return false;
+    }
+    for (std::size_t i = 0; i + 1 < N; ++i) {
+      if (text[i] != word[i]) {
+        return false;
+      }
+    }
+    return true;
+  }
+
   // The tag of "0 @X@ TAG ..." or "0 TAG ...", or nothing for another shape.
   static constexpr std::optional<std::string_view> recordTag(std::string_view text) {
     std::size_t start = 2;
@@ -307,7 +430,7 @@ class GedcomNames {
     while (end < text.size() && !gedcom_detail::isBlank(text[end])) {
       ++end;
     }
-    return text.substr(start, end - start);
+    return std::string_view(text.data() + start, end - start);
   }
 
   void startRecord(std::string_view tag) {
@@ -316,20 +439,22 @@ class GedcomNames {
     }
     handOnWaiting();
     personLanguage_.clear();
-    setRecord(tag == "INDI" ? Record::Individual : tag == "HEAD" ? Record::Header : Record::Other);
-    watchedTag_ = '\0';
+    setRecord(isWord(tag, "INDI")   ? Record::Individual
+              : isWord(tag, "HEAD") ? Record::Header
+                                    : Record::Other);
+    watch('\0');
   }
 
   // A NAME whose surname stands between its slashes and goes on as it is
   // spelled goes on at once, from the line (no later line changes it, and
   // its married names follow it); only its _MARNM lines are still read.
   void takeName(std::string_view line, std::string_view value) {
-    const std::size_t open = gedcom_detail::findSlash(value, 0);
-    const std::size_t close =
-        open < value.size() ? gedcom_detail::findSlash(value, open + 1) : value.size();
+    std::size_t open = 0;
+    std::size_t close = 0;
+    gedcom_detail::findSlashes(value, value.size() + padding_, open, close);
     if (close < value.size() && waitingCount_ == 0) {
       const std::string_view surname =
-          gedcom_detail::trimBlanks(value.substr(open + 1, close - open - 1));
+          gedcom_detail::trimBlanks(std::string_view(value.data() + open + 1, close - open - 1));
       const std::size_t readable =
           static_cast<std::size_t>(line.data() + line.size() - surname.data()) + padding_;
       if (!surname.empty() && (encoding_ == TextEncoding::Cp437 || isAscii(surname, readable)) &&
@@ -337,13 +462,19 @@ class GedcomNames {
             gedcom_detail::holdsDoubleAt(surname))) {
         openName();
         handedOn_ = true;
-        watchedTag_ = '_';
+        watch('_');
         setQuick();
-        handOn(surname, nameLine_, {}, readable);
+        handOnAsItIs(surname, nameLine_, readable);
         return;
       }
     }
     startName(value);
+    // CONC and CONT only add to the value: two slashes found stay its first.
+    if (close < value.size()) {
+      slashesKnown_ = true;
+      slashOpen_ = open;
+      slashClose_ = close;
+    }
   }
 
   // The name waits for its sub-records: a later SURN, ROMN, TRAN or _MARNM
@@ -351,14 +482,19 @@ class GedcomNames {
   void startName(std::string_view value) {
     openName();
     value_.assign(value);
+    slashesKnown_ = false;
     surn_.clear();
     haveSurn_ = false;
   }
 
   void setRecord(Record record) {
     record_ = record;
-    otherRecord_ = record == Record::Other;
-    individual_ = record == Record::Individual;
+    passes_ = kTagPasses[tagPassesIndex(record_, watchedTag_)].data();
+  }
+
+  void watch(char tag) {
+    watchedTag_ = tag;
+    passes_ = kTagPasses[tagPassesIndex(record_, watchedTag_)].data();
   }
 
   // Whether take may pass lines over by their first bytes: outside a NAME,
@@ -383,7 +519,7 @@ class GedcomNames {
     if (line.level < 0) {
       return true;
     }
-    if (line.level == 1 && line.tag == "LANG") {
+    if (line.level == 1 && isWord(line.tag, "LANG")) {
       takeLanguage(line.value);
     }
     if (line.level <= 1) {
@@ -392,9 +528,9 @@ class GedcomNames {
       }
       if (line.level == 0) {
         startRecord(line.tag);
-      } else if (record_ == Record::Individual && line.tag == "NAME") {
+      } else if (record_ == Record::Individual && isWord(line.tag, "NAME")) {
         startName(line.value);
-      } else if (record_ == Record::Header && line.tag == "CHAR" && !byteOrderMark_) {
+      } else if (record_ == Record::Header && isWord(line.tag, "CHAR") && !byteOrderMark_) {
         takeChar(line.value);
       }
       return true;
@@ -440,42 +576,42 @@ class GedcomNames {
     if (line.level < 0 && text.find_first_not_of(" \t") == std::string_view::npos) {
       return true;  // blank lines before the header
     }
-    if (line.level != 0 || line.tag != "HEAD") {
+    if (line.level != 0 || !isWord(line.tag, "HEAD")) {
       return false;
     }
     started_ = true;
-    record_ = Record::Header;
+    setRecord(Record::Header);
     return true;
   }
 
   // CONC joins a value as it stands, CONT with a line break; a name holds
   // no line break, so the break is a blank.
   static void join(std::string& value, const GedcomLine& line) {
-    if (line.tag == "CONT") {
+    if (isWord(line.tag, "CONT")) {
       value.push_back(' ');
     }
     value.append(line.value);
   }
 
   void takeNamePart(const GedcomLine& line) {
-    const bool continues = line.tag == "CONC" || line.tag == "CONT";
+    const bool continues = isWord(line.tag, "CONC") || isWord(line.tag, "CONT");
     if (line.level == 2) {
       child_ = Child::Other;
       if (continues) {
         join(value_, line);
-      } else if (line.tag == "SURN") {
+      } else if (isWord(line.tag, "SURN")) {
         if (!haveSurn_) {
           haveSurn_ = true;
           surn_.assign(line.value);
           child_ = Child::Surn;
         }
-      } else if (line.tag == "ROMN" || line.tag == "TRAN") {
+      } else if (isWord(line.tag, "ROMN") || isWord(line.tag, "TRAN")) {
         Romanization& romanized = gedcom_detail::nextItem(romanizations_, romanizationCount_);
         romanized.value.assign(line.value);
         romanized.surn.clear();
         romanized.haveSurn = false;
         child_ = Child::Romanized;
-      } else if (line.tag == "_MARNM") {
+      } else if (isWord(line.tag, "_MARNM")) {
         MarriedName& married = gedcom_detail::nextItem(married_, marriedCount_);
         setQuick();
         married.value.assign(line.value);
@@ -492,7 +628,7 @@ class GedcomNames {
         Romanization& romanized = romanizations_[romanizationCount_ - 1];
         if (continues) {
           join(romanized.value, line);
-        } else if (line.tag == "SURN" && !romanized.haveSurn) {
+        } else if (isWord(line.tag, "SURN") && !romanized.haveSurn) {
           romanized.haveSurn = true;
           romanized.surn.assign(line.value);
           grandchild_ = Grandchild::Surn;
@@ -509,9 +645,11 @@ class GedcomNames {
     inName_ = false;
     child_ = Child::Other;
     setQuick();
-    const std::string_view surname =
-        handedOn_ ? std::string_view()
-                  : gedcomSurname(value_, haveSurn_ ? surn_ : std::string_view());
+    const std::string_view surn = haveSurn_ ? surn_ : std::string_view();
+    const std::string_view surname = handedOn_ ? std::string_view()
+                                     : slashesKnown_
+                                         ? gedcomSurnameAt(value_, slashOpen_, slashClose_, surn)
+                                         : gedcomSurname(value_, surn);
     if (!surname.empty()) {
       give(surname, nameLine_, true);
     }
@@ -564,6 +702,14 @@ class GedcomNames {
     return encoding_ == TextEncoding::Cp437 || isAscii(surname);
   }
 
+  // A name known to go on as the file spells it.
+  void handOnAsItIs(std::string_view surname, std::size_t line, std::size_t readable) {
+    if constexpr (requires { names_.nameLine(std::size_t{}); }) {
+      names_.nameLine(line);
+    }
+    names_.addName(surname, std::max(readable, surname.size()));
+  }
+
   // A name that would be spelled anew takes the first romanization that
   // code page 437 holds as it is, and goes on as the file spells that.
   // `readable`: bytes from the surname's start that may be read.
@@ -597,10 +743,10 @@ class GedcomNames {
   bool byteOrderMark_ = false;                  // a UTF-8 mark outranks CHAR
   bool started_ = false;
   Record record_ = Record::Other;
-  bool otherRecord_ = false;  // record_ told apart without a branch
-  bool individual_ = false;
   bool quick_ = false;
   char watchedTag_ = '\0';  // '_' while a NAME that has gone on may have a _MARNM
+  // What passedOver passes in record_ with watchedTag_.
+  const std::uint8_t* passes_ = kTagPasses[tagPassesIndex(Record::Other, '\0')].data();
   std::size_t lineNumber_ = 0;
   std::string fileLanguage_;
   std::string personLanguage_;
@@ -608,7 +754,10 @@ class GedcomNames {
   bool inName_ = false;
   bool handedOn_ = false;  // its own name went on from its line
   std::size_t nameLine_ = 0;
-  std::string value_;  // the NAME value, its CONC and CONT joined
+  std::string value_;          // the NAME value, its CONC and CONT joined
+  bool slashesKnown_ = false;  // its first two slashes, where the NAME line held them
+  std::size_t slashOpen_ = 0;
+  std::size_t slashClose_ = 0;
   std::string surn_;
   bool haveSurn_ = false;
   std::vector<Romanization> romanizations_;
@@ -629,14 +778,30 @@ template <class Lines, class Names>
 void readGedcom(Lines& reader, std::string_view inputName, Names& names,
                 const Utf16ReportApi* text = nullptr) {
   GedcomNames<Names> gedcom(names, kLinePaddingOf<Lines>, text);
-  const auto take = [&gedcom](std::string_view line) { return gedcom.take(line); };
   ReadStatus status = 0;
   do {
-    // Every line of a chunk in one go where the reader can.
-    if constexpr (requires { reader.takeLines(inputName, take); }) {
-      reader.takeLines(inputName, take);
+    // Every line of a chunk in one go where the reader can, the runs that
+    // give nothing without handing them out one by one. While take looks
+    // at a line the reader stands after it, as after readLine.
+    if constexpr (requires { reader.chunkLines(inputName); }) {
+      typename Lines::ChunkLines lines = reader.chunkLines(inputName);
+      std::string_view line;
+      for (;;) {
+        gedcom.passOver(lines);
+        if (!lines.peek(line)) {
+          break;
+        }
+        const typename Lines::ChunkLines before = lines;
+        lines.take();
+        reader.tookLines(lines);
+        if (!gedcom.takeStopped(line)) {
+          lines = before;  // not taken: the next readLine gives it
+          break;
+        }
+      }
+      reader.tookLines(lines);
     }
-    if (!take(reader.readLine(inputName, status))) {
+    if (!gedcom.take(reader.readLine(inputName, status))) {
       return;
     }
   } while (status != -1);

@@ -25,11 +25,14 @@ class GedcomE2eTest : public E2eTest, public ::testing::WithParamInterface<Termi
 TEST_P(GedcomE2eTest, KeyThreeReadsGedcomAndARespelledNameStops) {
   const TerminalCase& c = GetParam();
   // Cyrillic Зыков has no letters in code page 437: it becomes Zykov and
-  // stops; Müller is written with byte 129 and does not.
+  // stops; Müller is written with byte 129 and does not. Before them, runs
+  // of facts that give nothing: the stop still tells its place.
   writeFile("tree.ged",
             "\xEF\xBB\xBF"
-            "0 HEAD\r\n1 CHAR UTF-8\r\n0 @I1@ INDI\r\n"
-            "1 NAME Ivan /\xD0\x97\xD1\x8B\xD0\xBA\xD0\xBE\xD0\xB2/\r\n"
+            "0 HEAD\r\n1 CHAR UTF-8\r\n0 @I0@ INDI\r\n1 NAME Ann /Ash/\r\n2 GIVN Ann\r\n"
+            "1 SEX F\r\n1 BIRT\r\n2 DATE 1801\r\n2 PLAC Bath\r\n0 @F1@ FAM\r\n"
+            "1 WIFE @I0@\r\n1 MARR\r\n0 @I1@ INDI\r\n"
+            "1 NAME Ivan /\xD0\x97\xD1\x8B\xD0\xBA\xD0\xBE\xD0\xB2/\r\n1 SEX M\r\n"
             "0 @I2@ INDI\r\n1 NAME Hans /M\xC3\xBCller/\r\n0 TRLR\r\n");
   auto session = start(givenBackCheck(shellQuote(TREVANOX_BINARY)), c.environment);
   ASSERT_TRUE(session->waitForTextAt("Enter [path]FileName of your name list:  ", 5, 1));
@@ -52,12 +55,15 @@ TEST_P(GedcomE2eTest, KeyThreeReadsGedcomAndARespelledNameStops) {
   session->sendKeys("y");
   ASSERT_TRUE(session->waitForTextAt("converting tree.ged data from GEDCOM format to", 7, 10));
   ASSERT_TRUE(session->waitForTextAt("Correcting:  Zykov  ", 18, 15));
+  // Where the reading stands: the name waited for its record's end, the
+  // next record's line 16.
+  EXPECT_TRUE(session->waitForTextAt("line 16, 86 % of the report", 20, 15));
   session->sendKey("Enter");
   ASSERT_TRUE(session->waitForQuietPrompt("Finished...want to start NAMCODE (Y/n)?", 11, 15));
   session->sendKeys("n");
   ASSERT_TRUE(session->waitForText("TTY-SAME"));
   EXPECT_TRUE(session->waitForText("rc=0"));
-  EXPECT_EQ(readFile("NAMCODE.NMF"), "Zykov\r\nM\x81ller\r\n");
+  EXPECT_EQ(readFile("NAMCODE.NMF"), "Ash\r\nZykov\r\nM\x81ller\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -545,5 +545,52 @@ TEST_F(LineReaderTest, CountsTheLinesGivenAndTheBytesRead) {
   EXPECT_FALSE(errors.failed());
 }
 
+TEST_F(LineReaderTest, TakeWhileGivesTheLinesReadLineWouldAndStopsWhereAsked) {
+  // Runs that takeWhile takes until a line starting with x, which readLine
+  // then gives; whatever the reads' splits and the line ends, the lines and
+  // their numbers are readLine's own.
+  for (const std::string end : {"\n", "\r\n", "\r"}) {
+    std::string file;
+    for (const char* line : {"a1", "a2", "x3", "", "a5", "x6", "a7", "a8", "a9", "x10", "a11"}) {
+      file += std::string(line) + end;
+    }
+    file += "a12";
+    const std::string path = writeFile("report.txt", file);
+    for (std::size_t limit = 1; limit <= 12; ++limit) {
+      SCOPED_TRACE("limit " + std::to_string(limit) + ", line end " + std::to_string(end.size()));
+      FaultInjectingFileApi files;
+      files.readLimit = limit;
+      RunError errors;
+      LineReader reader(errors, files);
+      ReadStatus status = 0;
+      std::vector<std::string> got;
+      std::vector<std::size_t> numbers;
+      do {
+        LineReader::ChunkLines lines = reader.chunkLines(path);
+        const std::size_t before = reader.lineNumber();
+        std::size_t seen = 0;
+        const std::size_t taken = lines.takeWhile([&](std::string_view line) {
+          if (!line.empty() && line[0] == 'x') {
+            return false;
+          }
+          got.emplace_back(line);
+          numbers.push_back(before + ++seen);
+          return true;
+        });
+        reader.tookLines(lines);
+        EXPECT_EQ(reader.lineNumber(), before + taken);
+        got.emplace_back(reader.readLine(path, status));
+        numbers.push_back(reader.lineNumber());
+      } while (status != -1);
+      const std::vector<std::string> expected = {"a1", "a2", "x3",  "",    "a5",  "x6", "a7",
+                                                 "a8", "a9", "x10", "a11", "a12", ""};
+      EXPECT_EQ(got, expected);
+      const std::vector<std::size_t> expectedNumbers = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 12};
+      EXPECT_EQ(numbers, expectedNumbers);
+      EXPECT_FALSE(errors.failed());
+    }
+  }
+}
+
 }  // namespace
 }  // namespace trevanox

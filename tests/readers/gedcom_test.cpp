@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "batch/name_batch.hpp"
+#include "files/line_reader.hpp"
 #include "readers/gedcom_line.hpp"
 #include "readers/gedcom_reader.hpp"
 #include "run/conversion.hpp"
@@ -153,6 +154,16 @@ TEST_F(GedcomFixture, FragmentsAndTheNamesTheyGive) {
        head + "0 @I1@ INDI\n1 NAME John /Smi\n2 CONC th/\n0 @I2@ INDI\n1 NAME Ann /Van\n"
               "2 CONT Dyke/\n0 @I3@ INDI\n1 NAME Ann\n2 SURN Long\n3 CONC er\n",
        "Smith\r\nVan Dyke\r\nLonger\r\n"},
+      {"slashes: none in the value, the value's last byte of 32, past 32, none after it "
+       "but in the lines behind",
+       head + "0 @I1@ INDI\n1 NAME\n2 SURN Bare\n0 @I2@ INDI\n1 NAME " + std::string(23, 'A') +
+           " /Thirty/\n0 @I3@ INDI\n1 NAME " + std::string(24, 'A') +
+           " /Longer/\n0 @I4@ INDI\n1 NAME Ann /Lone\n2 GIVN /x/\n1 SEX F\n",
+       "Bare\r\nThirty\r\nLonger\r\nLone\r\n"},
+      {"the slashes of a NAME line that waits stay its first two after CONC and CONT",
+       head + "0 @I1@ INDI\n1 NAME /A@@B/\n2 CONT x /C/\n0 @I2@ INDI\n1 NAME Hans /M\xC3\xBCller/\n"
+              "2 CONC /X/\n",
+       "A@B\r\nM\x81ller\r\n"},
       {"GEDCOM 7: no CHAR",
        "0 HEAD\n1 GEDC\n2 VERS 7.0\n0 @I1@ INDI\n1 NAME Hans /M\xC3\xBCller/\n0 TRLR\n",
        "M\x81ller\r\n"},
@@ -457,6 +468,94 @@ TEST_F(GedcomFixture, ReadsTheSameInAnyChunking) {
     testing::FaultInjectingFileApi files;
     files.readSteps = {Step::shorten(1), Step::fail(EINTR)};
     EXPECT_EQ(convert(utf16(text, bigEndian, true), files), expected) << bigEndian;
+  }
+}
+
+// Each name with the number of the line it was flagged at.
+struct LineNames {
+  void nameLine(std::size_t line) { next = line; }
+  void addName(std::string_view name, std::size_t) {
+    got.push_back(std::to_string(next) + " " + std::string(name));
+  }
+  void addChangedName(std::string_view name, std::string_view) { addName(name, 0); }
+  void addUnspellableName(std::string_view name) { addName(name, 0); }
+  std::size_t next = 0;
+  std::vector<std::string> got;
+};
+
+TEST(GedcomNamesTest, RunsPassedOverGiveTheSameInAnyChunkingAndLineEnds) {
+  // Runs of facts that give nothing, with what ends them: a record, a NAME,
+  // a _MARNM under a NAME that went on (and one after a fact ended it),
+  // lines that are no quick shape (a blank tag, two-digit levels, short and
+  // empty lines), a NAME that waits for its SURN.
+  const std::vector<std::string> lines = {"0 HEAD",
+                                          "1 CHAR UTF-8",
+                                          "1 LANG English",
+                                          "0 @I1@ INDI",
+                                          "1 NAME Ann /Ash/",
+                                          "2 GIVN Ann",
+                                          "2 SURN Ash",
+                                          "2 _MARNM /Birch/",
+                                          "1 SEX F",
+                                          "2 _MARNM /Late/",
+                                          "1 BIRT",
+                                          "2 DATE 1801",
+                                          "2 PLAC Bath",
+                                          "1 FAMC @F1@",
+                                          "0 @F1@ FAM",
+                                          "1 HUSB @I1@",
+                                          "1 NAME /Family/",
+                                          "2 NAME /Deeper/",
+                                          "1 MARR",
+                                          "0 @I2@ INDI",
+                                          "1  X",
+                                          "12 NAME /Deep/",
+                                          "1",
+                                          "",
+                                          "2",
+                                          "1 NAME Carl",
+                                          "2 GIVN Carl",
+                                          "2 SURN Cedar",
+                                          "1 SEX M",
+                                          "1 NAME /Dunn/",
+                                          "1 CHAN",
+                                          "2 DATE 24 DEC 2026",
+                                          "0 @I3@ INDI",
+                                          "1 NAME /Elm/",
+                                          "0 TRLR"};
+  const std::vector<std::string> expected = {"5 Ash", "8 Birch", "26 Cedar", "30 Dunn", "34 Elm"};
+  for (const std::string_view end : {"\n", "\r\n", "\r"}) {
+    std::string file;
+    for (const std::string& line : lines) {
+      file += line;
+      file += end;
+    }
+    TempDir dir;
+    const std::string path = dir.write("tree.ged", file);
+    // Whole, a byte at a time, and every split of a few bytes: a line
+    // across reads, a record at a read's end, a CR and its LF apart.
+    std::vector<std::size_t> limits = {LineReader::kChunkSize};
+    for (std::size_t limit = 1; limit <= 40; ++limit) {
+      limits.push_back(limit);
+    }
+    for (const std::size_t limit : limits) {
+      for (const std::size_t first : {std::size_t{0}, limit == 1 ? std::size_t{0} : limit / 2}) {
+        testing::FaultInjectingFileApi files;
+        files.readLimit = limit;
+        if (first != 0) {
+          files.readSteps = {testing::FaultInjectingFileApi::Step::shorten(first)};
+        }
+        RunError errors;
+        LineReader reader(errors, files);
+        LineNames names;
+        readGedcom(reader, path, names);
+        EXPECT_EQ(names.got, expected) << "limit " << limit << ", first " << first << ", line end "
+                                       << (end == "\n"   ? "LF"
+                                           : end == "\r" ? "CR"
+                                                         : "CR LF");
+        EXPECT_FALSE(errors.failed());
+      }
+    }
   }
 }
 
