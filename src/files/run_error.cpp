@@ -27,6 +27,7 @@ int codeFor(RunError::Reason reason) {
     case RunError::Reason::Immutable:
       return EPERM;
     case RunError::Reason::LineTooLong:
+    case RunError::Reason::NameTooLong:
       return EFBIG;
   }
   return 0;
@@ -71,6 +72,15 @@ void RunError::recordLongLine(std::string_view path, std::size_t line, std::size
     return;
   }
   record(Action::Read, path, Reason::LineTooLong);
+  line_ = line;
+  lineLimit_ = lineLimit;
+}
+
+void RunError::recordLongName(std::string_view path, std::size_t line, std::size_t lineLimit) {
+  if (failed()) {
+    return;
+  }
+  record(Action::Read, path, Reason::NameTooLong);
   line_ = line;
   lineLimit_ = lineLimit;
 }
@@ -122,6 +132,9 @@ std::string RunError::causeText() const {
     case Reason::LineTooLong:
       return "line " + std::to_string(line_) + " is longer than " + sizeText(lineLimit_) +
              "; not a name-list report";
+    case Reason::NameTooLong:
+      return "line " + std::to_string(line_) + " starts a name longer than " +
+             sizeText(lineLimit_) + "; not a name-list report";
   }
   return {};
 }

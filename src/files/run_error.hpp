@@ -24,6 +24,7 @@ class RunError {
     AppendOnly,   // a list that may only be appended to (chattr +a)
     Immutable,    // a list that may not be changed (chattr +i)
     LineTooLong,  // a report line longer than any name-list report has
+    NameTooLong,  // a GEDCOM name (its NAME and the lines that go on with it) as long
   };
 
   void record(Action action, std::string_view path, int errorNumber);
@@ -35,6 +36,8 @@ class RunError {
   void noteOldDamaged() { oldDamaged_ = true; }
   // A report line longer than lineLimit bytes: the report is not read on.
   void recordLongLine(std::string_view path, std::size_t line, std::size_t lineLimit);
+  // A GEDCOM name starting on `line` that grew past lineLimit bytes.
+  void recordLongName(std::string_view path, std::size_t line, std::size_t lineLimit);
   void reset() { *this = RunError{}; }
 
   bool failed() const { return code_ != 0; }

@@ -204,15 +204,20 @@ class GedcomNames {
         return true;
       }
     }
-    return takeOther(text);
+    return takeOther(text) && tooLongAt_ == 0;
   }
 
   // take for a line that passOver stopped at: it is read whatever its
   // first bytes.
   bool takeStopped(std::string_view text) {
     ++lineNumber_;
-    return takeOther(text);
+    return takeOther(text) && tooLongAt_ == 0;
   }
+
+  // The line of a NAME whose value grew past kValueLimit (reading ended
+  // there), or 0.
+  static constexpr std::size_t kValueLimit = LineReader::kLineLimit;
+  std::size_t tooLongAt() const { return tooLongAt_; }
 
   // Passes over, as take would, the run of lines at `lines` that take
   // passes over by their first bytes, without handing out any: the state
@@ -511,6 +516,7 @@ class GedcomNames {
     nameLine_ = lineNumber_;
     romanizationCount_ = 0;
     marriedCount_ = 0;
+    heldBytes_ = 0;
     child_ = Child::Other;
   }
 
@@ -586,7 +592,25 @@ class GedcomNames {
 
   // CONC joins a value as it stands, CONT with a line break; a name holds
   // no line break, so the break is a blank.
-  static void join(std::string& value, const GedcomLine& line) {
+  // What one NAME holds with its romanizations and married names, bounded
+  // as its value is: false, reading to end, once past it.
+  bool holdMore(std::size_t bytes) {
+    heldBytes_ += bytes;
+    if (heldBytes_ >= kValueLimit && tooLongAt_ == 0) {
+      tooLongAt_ = nameLine_;
+    }
+    return tooLongAt_ == 0;
+  }
+
+  // A name no longer than a line may be: a NAME with endless CONC lines
+  // would otherwise take memory of the file's size. Past it, reading ends.
+  void join(std::string& value, const GedcomLine& line) {
+    if (value.size() + line.value.size() >= kValueLimit) {
+      if (tooLongAt_ == 0) {
+        tooLongAt_ = nameLine_;
+      }
+      return;
+    }
     if (isWord(line.tag, "CONT")) {
       value.push_back(' ');
     }
@@ -605,6 +629,10 @@ class GedcomNames {
           surn_.assign(line.value);
           child_ = Child::Surn;
         }
+      } else if ((isWord(line.tag, "ROMN") || isWord(line.tag, "TRAN") ||
+                  isWord(line.tag, "_MARNM")) &&
+                 !holdMore(line.value.size() + sizeof(std::string))) {
+        child_ = Child::Other;
       } else if (isWord(line.tag, "ROMN") || isWord(line.tag, "TRAN")) {
         Romanization& romanized = gedcom_detail::nextItem(romanizations_, romanizationCount_);
         romanized.value.assign(line.value);
@@ -673,6 +701,13 @@ class GedcomNames {
       handOn(surname, line, {});
       return;
     }
+    // A record whose waiting names grow past the bound hands them on with
+    // the language known so far, so that memory does not grow with it.
+    waitingBytes_ += surname.size();
+    if (waitingBytes_ >= kValueLimit) {
+      handOnWaiting();
+      waitingBytes_ = surname.size();
+    }
     Waiting& waiting = gedcom_detail::nextItem(waiting_, waitingCount_);
     waiting.surname.assign(surname);
     waiting.line = line;
@@ -696,6 +731,7 @@ class GedcomNames {
              std::span<const std::string>(waiting.romanized.data(), waiting.romanizedCount));
     }
     waitingCount_ = 0;
+    waitingBytes_ = 0;
   }
 
   bool spellsAsItIs(std::string_view surname) const {
@@ -737,6 +773,7 @@ class GedcomNames {
 
   Names& names_;
   std::size_t padding_;
+  std::size_t tooLongAt_ = 0;
   const Utf16ReportApi* text_;
   Speller speller_;
   TextEncoding encoding_ = TextEncoding::Utf8;  // GEDCOM 7 has no CHAR: always UTF-8
@@ -764,6 +801,8 @@ class GedcomNames {
   std::size_t romanizationCount_ = 0;
   std::vector<MarriedName> married_;
   std::size_t marriedCount_ = 0;
+  std::size_t heldBytes_ = 0;     // a NAME's romanizations' and married names' bytes
+  std::size_t waitingBytes_ = 0;  // the waiting names' bytes
   Child child_ = Child::Other;
   Grandchild grandchild_ = Grandchild::Other;
   // Names waiting for the record's end.
@@ -776,8 +815,14 @@ class GedcomNames {
 
 template <class Lines, class Names>
 void readGedcom(Lines& reader, std::string_view inputName, Names& names,
-                const Utf16ReportApi* text = nullptr) {
+                const Utf16ReportApi* text = nullptr, RunError* errors = nullptr) {
   GedcomNames<Names> gedcom(names, kLinePaddingOf<Lines>, text);
+  // A name past the bound ends the run as a line past it does.
+  const auto tooLong = [&] {
+    if (gedcom.tooLongAt() != 0 && errors != nullptr) {
+      errors->recordLongName(inputName, gedcom.tooLongAt(), gedcom.kValueLimit);
+    }
+  };
   ReadStatus status = 0;
   do {
     // Every line of a chunk in one go where the reader can, the runs that
@@ -802,6 +847,7 @@ void readGedcom(Lines& reader, std::string_view inputName, Names& names,
       reader.tookLines(lines);
     }
     if (!gedcom.take(reader.readLine(inputName, status))) {
+      tooLong();
       return;
     }
   } while (status != -1);

@@ -18,7 +18,7 @@ namespace {
 // `text` reads the report's bytes and tells how they are written.
 template <class Lines, class Names>
 void readReport(ReportLayout layout, Lines& reader, std::string_view reportName, Names& names,
-                const Utf16ReportApi& text) {
+                const Utf16ReportApi& text, RunError& errors) {
   // The names go on in code page 437, whatever the report's encoding.
   ResavedReportNames<Names> spelled(names, text);
   switch (layout) {
@@ -29,7 +29,7 @@ void readReport(ReportLayout layout, Lines& reader, std::string_view reportName,
       readPaf(reader, reportName, spelled);
       break;
     case ReportLayout::Gedcom:
-      readGedcom(reader, reportName, names, &text);
+      readGedcom(reader, reportName, names, &text, &errors);
       break;
     case ReportLayout::None:
       break;
@@ -175,10 +175,10 @@ ConversionOutcome convertReport(const ConversionRequest& request, RunError& erro
         // Each stop tells where it is in the report.
         CountedLines lines(reader, utf16);
         batch.setPositionSource(&lines);
-        readReport(request.layout, lines, request.reportName, batch, utf16);
+        readReport(request.layout, lines, request.reportName, batch, utf16, errors);
         batch.setPositionSource(nullptr);
       } else {
-        readReport(request.layout, reader, request.reportName, batch, utf16);
+        readReport(request.layout, reader, request.reportName, batch, utf16, errors);
       }
       // Closed before the list is finished: a report that changed while it
       // was read is a failure, and a failed run makes no list.
@@ -274,7 +274,7 @@ std::size_t previewFlaggedNames(const ConversionRequest& request, RunError& erro
   reader.waitForWriters(request.waitForWriter);
   CountedLines lines(reader, utf16);
   FlaggedNames names(lines, flagged);
-  readReport(request.layout, lines, request.reportName, names, utf16);
+  readReport(request.layout, lines, request.reportName, names, utf16, errors);
   return names.total();
 }
 

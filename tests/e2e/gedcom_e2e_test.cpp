@@ -55,9 +55,9 @@ TEST_P(GedcomE2eTest, KeyThreeReadsGedcomAndARespelledNameStops) {
   session->sendKeys("y");
   ASSERT_TRUE(session->waitForTextAt("converting tree.ged data from GEDCOM format to", 7, 10));
   ASSERT_TRUE(session->waitForTextAt("Correcting:  Zykov  ", 18, 15));
-  // Where the reading stands: the name waited for its record's end, the
-  // next record's line 16.
-  EXPECT_TRUE(session->waitForTextAt("line 16, 86 % of the report", 20, 15));
+  // Where the name stands: its NAME's line 14, though it waited for its
+  // record's end (the reading stands at 86 %).
+  EXPECT_TRUE(session->waitForTextAt("line 14, 86 % of the report", 20, 15));
   session->sendKey("Enter");
   ASSERT_TRUE(session->waitForQuietPrompt("Finished...want to start NAMCODE (Y/n)?", 11, 15));
   session->sendKeys("n");

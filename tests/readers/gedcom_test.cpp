@@ -428,6 +428,42 @@ TEST(GedcomCharTest, EachCharValueReadsItsNames) {
   EXPECT_EQ(unknown, "WINDOWS-9999");
 }
 
+// A name may be no longer than a line may: a NAME continued past 1 MiB,
+// or one with more romanizations and married names than that, ends the run
+// naming its line, with no list made; a record's many waiting names go on.
+TEST_F(GedcomFixture, ANameLongerThanALineMayBeEndsTheRun) {
+  // (A NAME with both slashes goes on at once: what follows it is passed over.)
+  const std::string head = "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME John /Sm\n";
+  const std::string conc = "2 CONC " + std::string(500, 'x') + "\n";
+  const std::string romn = "2 ROMN /" + std::string(500, 'y') + "/\n";
+  std::string concs;
+  std::string romns;
+  for (int i = 0; i < 2200; ++i) {
+    concs += conc;
+    romns += romn;
+  }
+  for (const std::string& file : {head + concs, head + romns}) {
+    dir.write("NAMCODE.NMF", "OLD\r\n");
+    const std::string path = dir.write("tree.ged", file + "0 @I2@ INDI\n1 NAME /Brown/\n0 TRLR\n");
+    error.reset();
+    convertReport({path, listName, ReportLayout::Gedcom}, error, posixFileApi());
+    EXPECT_EQ(
+        error.message(),
+        "Cannot read " + path + ": line 4 starts a name longer than 1 MiB; not a name-list report");
+    EXPECT_EQ(readFile(listName), "OLD\r\n");
+  }
+  // 3,000 names of one record that wait for its end: all of them, in order.
+  std::string many = "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n";
+  std::string expected;
+  for (int i = 0; i < 3000; ++i) {
+    many += "1 NAME /\xD0\x97" + std::string(400, 'a') + std::to_string(i) + "/\n";
+    expected += "Z" + std::string(400, 'a') + std::to_string(i) + "\r\n";
+  }
+  const std::string list = convert(many + "1 LANG Russian\n0 TRLR\n");
+  EXPECT_FALSE(error.failed()) << error.message();
+  EXPECT_TRUE(list == expected) << list.substr(0, 200);
+}
+
 TEST_F(GedcomFixture, ReadsTheSameInAnyChunking) {
   // Long enough for many chunks, in UTF-8 and in UTF-16, read whole, a byte
   // at a time (the byte-order mark split between reads) and a few bytes at a
