@@ -8,19 +8,11 @@
 #include <cerrno>
 
 #include "files/list_target.hpp"
+#include "text/grouped_number.hpp"
 
 namespace trevanox {
 
 namespace {
-
-// 1204 as "1,204".
-std::string grouped(std::uint64_t n) {
-  std::string digits = std::to_string(n);
-  for (std::size_t at = digits.size(); at > 3; at -= 3) {
-    digits.insert(at - 3, ",");
-  }
-  return digits;
-}
 
 // The file open on `fd`, whole, or nothing when a read fails.
 std::optional<std::string> readWhole(FileApi& files, int fd, std::size_t size) {
@@ -108,8 +100,9 @@ std::optional<ExistingList> describeExistingList(std::string_view name, FileApi&
 std::string existingListText(const ExistingList& list) {
   static constexpr std::array<const char*, 12> kMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  std::string text = list.counted ? grouped(list.names) + (list.names == 1 ? " name" : " names")
-                                  : grouped(list.bytes) + (list.bytes == 1 ? " byte" : " bytes");
+  std::string text = list.counted
+                         ? groupedNumber(list.names) + (list.names == 1 ? " name" : " names")
+                         : groupedNumber(list.bytes) + (list.bytes == 1 ? " byte" : " bytes");
   struct tm local {};
   if (::localtime_r(&list.modified, &local) != nullptr) {
     text += ", " + std::to_string(local.tm_mday) + " " +

@@ -10,6 +10,7 @@
 #include "readers/gedcom_reader.hpp"
 #include "readers/paf_reader.hpp"
 #include "readers/report_spelling.hpp"
+#include "text/grouped_number.hpp"
 
 namespace trevanox {
 
@@ -201,21 +202,8 @@ ConversionOutcome convertReport(const ConversionRequest& request, RunError& erro
           std::move(list.unknownEncoding)};
 }
 
-namespace {
-
-// 1204 as "1,204".
-std::string grouped(std::size_t n) {
-  std::string digits = std::to_string(n);
-  for (std::size_t at = digits.size(); at > 3; at -= 3) {
-    digits.insert(at - 3, ",");
-  }
-  return digits;
-}
-
-}  // namespace
-
 std::string summaryBeforeName(const ConversionOutcome& outcome) {
-  return grouped(outcome.namesWritten) + (outcome.namesWritten == 1 ? " name" : " names") +
+  return groupedNumber(outcome.namesWritten) + (outcome.namesWritten == 1 ? " name" : " names") +
          " written to ";
 }
 
@@ -223,9 +211,9 @@ namespace {
 
 // "37 corrected, 12 of them as before"
 std::string countPart(std::size_t count, std::size_t asBefore, std::string_view what) {
-  std::string part = grouped(count) + " " + std::string(what);
+  std::string part = groupedNumber(count) + " " + std::string(what);
   if (asBefore != 0) {
-    part += ", " + grouped(asBefore) + " of them as before";
+    part += ", " + groupedNumber(asBefore) + " of them as before";
   }
   return part;
 }
