@@ -67,22 +67,22 @@ void RunError::record(Action action, std::string_view path, Reason reason) {
   path_ = path;
 }
 
-void RunError::recordLongLine(std::string_view path, std::size_t line, std::size_t lineLimit) {
+void RunError::recordTooLong(Reason reason, std::string_view path, std::size_t line,
+                             std::size_t lineLimit) {
   if (failed()) {
     return;
   }
-  record(Action::Read, path, Reason::LineTooLong);
+  record(Action::Read, path, reason);
   line_ = line;
   lineLimit_ = lineLimit;
 }
 
+void RunError::recordLongLine(std::string_view path, std::size_t line, std::size_t lineLimit) {
+  recordTooLong(Reason::LineTooLong, path, line, lineLimit);
+}
+
 void RunError::recordLongName(std::string_view path, std::size_t line, std::size_t lineLimit) {
-  if (failed()) {
-    return;
-  }
-  record(Action::Read, path, Reason::NameTooLong);
-  line_ = line;
-  lineLimit_ = lineLimit;
+  recordTooLong(Reason::NameTooLong, path, line, lineLimit);
 }
 
 std::string_view RunError::verb() const {

@@ -55,6 +55,7 @@ class RunError {
 
  private:
   std::string causeText() const;
+  void recordTooLong(Reason reason, std::string_view path, std::size_t line, std::size_t lineLimit);
 
   int code_ = 0;
   Action action_ = Action::Open;
