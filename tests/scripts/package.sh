@@ -127,12 +127,14 @@ if $hardened; then
   [ "$members" = "$(LC_ALL=C sort <<<"$members")" ] || fail "the members are not sorted:"$'\n'"$members"
 
   # A second build of the same sources, elsewhere, later, under a group's
-  # umask and in a path with a blank, gives the same bytes.
+  # umask and in a path with a blank, gives the same bytes. Without the tests
+  # it needs no GoogleTest: the build fails if it looks for it.
   first=$deb
   again="$scratch/my builds/again"
   type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build_dir/CMakeCache.txt")
   if ! log=$( (umask 002 && cmake -S "$source_dir" -B "$again" -DCMAKE_BUILD_TYPE="$type" \
-    -DTREVANOX_TESTS=OFF -DTREVANOX_BENCH=OFF -DTREVANOX_DEBIAN_FLAGS=ON &&
+    -DTREVANOX_TESTS=OFF -DTREVANOX_BENCH=OFF -DTREVANOX_DEBIAN_FLAGS=ON \
+    -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON &&
     cmake --build "$again" -j4 --target trevanox trevanox_docs) 2>&1); then
     echo "package: the second build failed:"$'\n'"$log" >&2
     exit 1
