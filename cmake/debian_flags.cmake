@@ -37,8 +37,10 @@ if(trevanox_debian_flags)
   trevanox_dpkg_flags(CPPFLAGS cppflags)
   trevanox_dpkg_flags(CXXFLAGS cxxflags)
   trevanox_dpkg_flags(LDFLAGS ldflags)
-  # The build dir maps to "." as well (the later map wins), so that two
-  # builds in different places make the same binary.
-  string(APPEND CMAKE_CXX_FLAGS " ${cppflags} ${cxxflags} -ffile-prefix-map=${CMAKE_BINARY_DIR}=.")
+  string(APPEND CMAKE_CXX_FLAGS " ${cppflags} ${cxxflags}")
+  # The build dir maps to "." as well (the later map wins: compile options
+  # follow CMAKE_CXX_FLAGS), so that two builds in different places make the
+  # same binary. One argument, so that a blank in the path stays in it.
+  add_compile_options("-ffile-prefix-map=${CMAKE_BINARY_DIR}=.")
   string(APPEND CMAKE_EXE_LINKER_FLAGS " ${ldflags}")
 endif()

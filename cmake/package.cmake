@@ -2,6 +2,10 @@
 # trevanox_<version>_<arch>.deb. Debian wants manual pages and changelogs
 # compressed with gzip -9n (no name or time stamp, so builds repeat).
 
+# Directories the install makes are 0755 whatever the umask of the build.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
+  GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
 function(trevanox_gzip source output)
   add_custom_command(OUTPUT ${output}
     COMMAND sh -c "gzip -9n -c \"$1\" > \"$2\"" sh ${source} ${output}
@@ -28,18 +32,32 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME trevanox)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "TREVANOX developers <trevanox@example.org>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-  "convert genealogy name-list reports into name lists for NAMCODE")
-# The long description as Debian shows it, lines within 80 columns.
-string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
-  "TREVANOX reads the name-list report that Family Roots (Quinsept) or PAF"
-  "writes to a text file and writes a plain list of the names, one per line"
-  "ending in CR LF, for the name-coding program NAMCODE."
-  "Started without arguments it is an interactive full-screen terminal"
-  "program: it can stop at every name holding something NAMCODE does not use"
-  "(a space, a parenthesis, ?, ^, /, Jr or Sr) and let the user correct, keep"
-  "or drop it, and at the end it offers to start NAMCODE. With -f it converts"
-  "a report from a script or a pipeline, without screens.")
+# The description is debian/control's, so that both packages say the same:
+# its synopsis, then its long text with " ." lines as blank ones (no ";"
+# in it: CMake would split the line there).
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+  ${PROJECT_SOURCE_DIR}/debian/control)
+file(STRINGS ${PROJECT_SOURCE_DIR}/debian/control trevanox_control)
+set(trevanox_in_description FALSE)
+set(trevanox_long "")
+foreach(line IN LISTS trevanox_control)
+  if(line MATCHES "^Description: (.*)$")
+    set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${CMAKE_MATCH_1}")
+    set(trevanox_in_description TRUE)
+  elseif(trevanox_in_description AND line MATCHES "^ (.*)$")
+    set(text "${CMAKE_MATCH_1}")
+    if(text STREQUAL ".")
+      set(text "")
+    endif()
+    list(APPEND trevanox_long "${text}")
+  else()
+    set(trevanox_in_description FALSE)
+  endif()
+endforeach()
+if(NOT CPACK_PACKAGE_DESCRIPTION_SUMMARY OR NOT trevanox_long)
+  message(FATAL_ERROR "debian/control holds no Description with a long text")
+endif()
+list(JOIN trevanox_long "\n" CPACK_PACKAGE_DESCRIPTION)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

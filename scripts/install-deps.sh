@@ -8,8 +8,8 @@ need=(cmake make g++ libncurses-dev libicu-dev)
 why="to build TREVANOX"
 case "$set_of" in
   test)
-    need+=(libgtest-dev tmux groff-base man-db dpkg-dev file lintian locales dosbox attr acl e2fsprogs xfsprogs xvfb xterm xdotool)
-    why="to build TREVANOX and its tests, run them in tmux and in a real xterm under Xvfb driven by xdotool (a DOS NAMCODE under DOSBox too), check the manual page and the Debian package, and set the attributes, ACLs and file systems (ext4, XFS) the list tests use"
+    need+=(libgtest-dev tmux groff-base man-db mandoc dpkg-dev debhelper file lintian locales dosbox attr acl e2fsprogs xfsprogs xvfb xterm xdotool)
+    why="to build TREVANOX and its tests, run them in tmux and in a real xterm under Xvfb driven by xdotool (a DOS NAMCODE under DOSBox too), check the manual page (groff, man and mandoc) and the Debian packages (CPack's and dpkg-buildpackage's, with debhelper), and set the attributes, ACLs and file systems (ext4, XFS) the list tests use"
     ;;
   bench)
     need+=(time gawk)

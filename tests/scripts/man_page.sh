@@ -23,6 +23,25 @@ if command -v man >/dev/null; then
   [ -z "$warnings" ] || fail "man warns:"$'\n'"$warnings"
 fi
 
+if command -v mandoc >/dev/null; then
+  warnings=$(mandoc -T lint "$page" 2>&1) || fail "mandoc -T lint:"$'\n'"$warnings"
+else
+  fail "mandoc is not installed, so the page was not linted"
+fi
+
+# At 80 columns running text fills within them: a wider line is a literal
+# one. A message the program prints on one line is quoted on one line.
+wide=$(groff -man -Tascii -P-cbou -rLL=80n "$page" 2>/dev/null | awk 'length > 80' |
+  grep -vE '^ *(trevanox: |Cannot write )' || true)
+[ -z "$wide" ] || fail "lines wider than 80 columns:"$'\n'"$wide"
+
+# NOTES are a user's, not a builder's; SEE ALSO leads to the installed docs.
+section_of() { sed -n "/^\.SH $1\$/,/^\.SH /p" "$page" | sed '$d'; }
+grep -qiE 'cmake|cpack|dpkg-buildflags|dpkg\\-buildflags' <<<"$(section_of NOTES)" &&
+  fail "NOTES tell how to build the package"
+grep -qF /usr/share/doc/trevanox <<<"$(section_of 'SEE ALSO')" ||
+  fail "SEE ALSO does not point to /usr/share/doc/trevanox"
+
 # Plain text, no overstriking; a long line keeps running text from breaking
 # inside the phrases looked for below.
 text=$(groff -man -Tascii -P-cbou -rLL=200n "$page" 2>/dev/null)
@@ -109,7 +128,6 @@ examples=$(section EXAMPLES)
 for example in "trevanox -f fr roots.txt" "trevanox -f fr -o - -" "--flagged"; do
   grep -qF -- "$example" <<<"$examples" || fail "EXAMPLES lacks \"$example\""
 done
-grep -qF "cpack -G DEB" <<<"$(section NOTES)" || fail "NOTES does not say how to make the package"
 
 # docs/design.md words the layouts' rules as the page does (both as
 # running text: one line per paragraph, single spaces, no hyphenation).

@@ -48,6 +48,14 @@ summary=$(head -n1 <<<"$description")
 [ -n "$summary" ] && [ "${#summary}" -le 80 ] || fail "the one-line description is '$summary'"
 [ "$(wc -l <<<"$description")" -ge 3 ] || fail "no long description: $description"
 
+# Both packages describe the program in the words of debian/control.
+control_description=$(sed -n '/^Description: /,/^[^ ]/p' "$source_dir/debian/control" |
+  sed '/^[^ D]/d; s/^Description: //')
+[ "$description" = "$control_description" ] ||
+  fail "the package's description is not debian/control's:"$'\n'"$description"
+cmp -s "$source_dir/packaging/copyright" "$source_dir/debian/copyright" ||
+  fail "packaging/copyright and debian/copyright differ"
+
 contents=$(dpkg-deb -c "$deb")
 for path in ./usr/bin/trevanox ./usr/share/man/man1/trevanox.1.gz \
   ./usr/share/doc/trevanox/copyright; do
@@ -118,18 +126,34 @@ if $hardened; then
   members=$(dpkg-deb --fsys-tarfile "$deb" | tar t)
   [ "$members" = "$(LC_ALL=C sort <<<"$members")" ] || fail "the members are not sorted:"$'\n'"$members"
 
-  # A second build of the same sources, elsewhere and later, gives the same bytes.
+  # A second build of the same sources, elsewhere, later, under a group's
+  # umask and in a path with a blank, gives the same bytes. Without the tests
+  # it needs no GoogleTest: the build fails if it looks for it.
   first=$deb
-  again="$scratch/again"
+  again="$scratch/my builds/again"
   type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build_dir/CMakeCache.txt")
-  if ! log=$({ cmake -S "$source_dir" -B "$again" -DCMAKE_BUILD_TYPE="$type" -DTREVANOX_TESTS=OFF \
-    -DTREVANOX_BENCH=OFF -DTREVANOX_DEBIAN_FLAGS=ON &&
-    cmake --build "$again" -j4 --target trevanox trevanox_docs; } 2>&1); then
+  if ! log=$( (umask 002 && cmake -S "$source_dir" -B "$again" -DCMAKE_BUILD_TYPE="$type" \
+    -DTREVANOX_TESTS=OFF -DTREVANOX_BENCH=OFF -DTREVANOX_DEBIAN_FLAGS=ON \
+    -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON &&
+    cmake --build "$again" -j4 --target trevanox trevanox_docs) 2>&1); then
     echo "package: the second build failed:"$'\n'"$log" >&2
     exit 1
   fi
   package "$again" "$scratch/out-again"
   cmp -s "$first" "$deb" || fail "a second build gives another package: $(cmp "$first" "$deb")"
+  # Packed under umask 002 too, every directory is 0755 and the files are the
+  # same; only the ar members' own modes follow the umask (cpack's doing,
+  # and dpkg reads none of them).
+  umask_was=$(umask)
+  umask 002
+  package "$again" "$scratch/out-umask"
+  umask "$umask_was"
+  others=$(dpkg-deb -c "$deb" | grep '^d' | grep -v '^drwxr-xr-x ' || true)
+  [ -z "$others" ] || fail "directories not 0755 when packed under umask 002:"$'\n'"$others"
+  cmp -s <(dpkg-deb --fsys-tarfile "$first") <(dpkg-deb --fsys-tarfile "$deb") ||
+    fail "packed under umask 002, the package holds other files"
+  cmp -s <(dpkg-deb --ctrl-tarfile "$first") <(dpkg-deb --ctrl-tarfile "$deb") ||
+    fail "packed under umask 002, the package has another control part"
 fi
 
 [ "$failures" -eq 0 ] || exit 1
