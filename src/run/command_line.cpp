@@ -4,6 +4,8 @@
 #include <strings.h>
 
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "console/quote_name.hpp"
 #include "run/run_driver.hpp"
@@ -40,6 +42,24 @@ std::string spelled(const char* argument, int shortOption) {
     return equals == nullptr ? std::string(argument) : std::string(argument, equals);
   }
   return std::string("-") + static_cast<char>(shortOption);
+}
+
+// "--bogus" is unrecognized; "--f" is ambiguous between the long options
+// it begins, which are named.
+std::string unknownLongOption(const char* argument) {
+  const std::string_view given(argument);
+  std::string_view name = given.substr(given.starts_with("--") ? 2 : 0);
+  name = name.substr(0, name.find('='));
+  std::string possibilities;
+  for (const option* o = kLongOptions; o->name != nullptr; ++o) {
+    if (!name.empty() && std::string_view(o->name).starts_with(name)) {
+      possibilities += " " + quotedWord(std::string("--") + o->name);
+    }
+  }
+  if (possibilities.find(' ', 1) != std::string::npos) {
+    return "option " + quotedWord(argument) + " is ambiguous; possibilities:" + possibilities;
+  }
+  return "unrecognized option " + quotedWord(argument);
 }
 
 }  // namespace
@@ -99,18 +119,24 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
       case kFlaggedOption:
         flagged = true;
         break;
+      // getopt_long's own words, as every GNU tool says them.
       case ':':
-        return refused("option " + quotedWord(spelled(seen, optopt)) + " needs an argument");
+        if (std::strncmp(seen, "--", 2) == 0) {
+          return refused("option " + quotedWord(spelled(seen, optopt)) + " requires an argument");
+        }
+        return refused("option requires an argument -- " +
+                       quotedWord(std::string(1, static_cast<char>(optopt))));
       default:
         // A known option refused: only a long one given "=value" that takes none.
         if (optopt == 'h' || optopt == 'V' || optopt == 'v' || optopt == kFlaggedOption) {
-          return refused("option " + quotedWord(spelled(seen, optopt)) + " takes no argument");
+          return refused("option " + quotedWord(spelled(seen, optopt)) +
+                         " doesn't allow an argument");
         }
         if (optopt != 0) {
           return refused("invalid option -- " +
                          quotedWord(std::string(1, static_cast<char>(optopt))));
         }
-        return refused("unrecognized or ambiguous option " + quotedWord(seen));
+        return refused(unknownLongOption(seen));
     }
   }
 

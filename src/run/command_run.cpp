@@ -300,7 +300,8 @@ int runCommand(const CommandLine& command, std::FILE* out, std::FILE* err, FileA
       std::fputs(std::string(versionText()).c_str(), out);
       return finishOutput(out, err);
     case CommandLine::Action::UsageError:
-      std::fprintf(err, "trevanox: %s\nTry 'trevanox --help'.\n", command.usageError.c_str());
+      std::fprintf(err, "trevanox: %s\nTry 'trevanox --help' for more information.\n",
+                   command.usageError.c_str());
       return 2;
     case CommandLine::Action::Convert:
       return convert(command, err, files);

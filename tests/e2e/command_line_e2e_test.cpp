@@ -132,7 +132,7 @@ const std::string kGedcom =
     "/M\xC3\xBCller/\r\n"
     "0 TRLR\r\n";
 const std::string kGedcomList = "van Dyke\r\nZielinska\r\nM\x81ller\r\n";
-const std::string kTryHelp = "Try 'trevanox --help'.\n";
+const std::string kTryHelp = "Try 'trevanox --help' for more information.\n";
 const std::string kVersion =
     "trevanox 1.02\n"
     "Copyright (C) 2026 The TREVANOX developers\n"
@@ -246,13 +246,13 @@ TEST_F(CommandLineE2eTest, EachFormOfTheCommandLineDoesWhatItSays) {
        {"--bogus"},
        2,
        "",
-       "trevanox: unrecognized or ambiguous option '--bogus'\n" + kTryHelp},
+       "trevanox: unrecognized option '--bogus'\n" + kTryHelp},
       {"unknown short option", {"-x"}, 2, "", "trevanox: invalid option -- 'x'\n" + kTryHelp},
       {"missing format argument",
        {"-f"},
        2,
        "",
-       "trevanox: option '-f' needs an argument\n" + kTryHelp},
+       "trevanox: option requires an argument -- 'f'\n" + kTryHelp},
       {"another format",
        {"-f", "tmg", "roots.txt"},
        2,
