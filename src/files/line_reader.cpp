@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -174,7 +175,9 @@ bool LineReader::open(std::string_view fileName) {
   // A device never ends (/dev/zero, /dev/urandom) or waits on the user
   // (/dev/tty); FIFOs and pipes are read as files.
   if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) {
-    errors_.record(RunError::Action::Open, path_, RunError::Reason::NotRegular);
+    // A terminal (standard input left at the keyboard) is told as such.
+    errors_.record(RunError::Action::Open, path_,
+                   ::isatty(fd) ? RunError::Reason::IsTerminal : RunError::Reason::NotRegular);
     files_.close(fd);
     return false;
   }

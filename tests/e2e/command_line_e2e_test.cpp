@@ -664,7 +664,7 @@ TEST_F(CommandLineE2eTest, InATerminalTheCommandLineLeavesTheScreenAlone) {
     EXPECT_EQ(readFile("rc"), "convert=0\nonto=1\nfrom=1\n");
     EXPECT_EQ(readFile("err"),
               "trevanox: standard output: is a terminal\n"
-              "trevanox: standard input: not a regular file\n");
+              "trevanox: standard input: is a terminal\n");
     EXPECT_EQ(readFile("NAMCODE.NMF"), kRootsList);
     for (const char* name : {"NAMCODE.NMF", "rc", "err"}) {
       std::filesystem::remove(dir_ / name);
