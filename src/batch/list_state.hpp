@@ -25,7 +25,8 @@ struct ListState {
   std::vector<std::string> unspellableNames;  // the first kUnspellableNamesKept
   static constexpr std::size_t kUnspellableNamesKept = 100;
   static constexpr std::size_t kUnspellableNameBytes = 200;
-  std::size_t unspellableCount = 0;  // all of them
+  std::size_t unspellableCount = 0;       // all of them
+  std::size_t personsWithoutSurname = 0;  // GEDCOM individuals that gave no name
   std::string unknownEncoding;
 };
 

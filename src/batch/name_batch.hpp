@@ -82,6 +82,8 @@ class NameBatch {
   // A name none of whose characters the list's code page can spell (a lone
   // combining mark): it is no name, and counts as dropped.
   void addUnspellableName(std::string_view original);
+  // An individual of a GEDCOM file that gave no surname.
+  void addPersonWithoutSurname() { ++list_.personsWithoutSurname; }
   // The report's CHAR value named no known encoding.
   void unknownEncoding(std::string_view charValue) { list_.unknownEncoding.assign(charValue); }
   void flushBatch();

@@ -255,6 +255,7 @@ class GedcomNames {
       finishName();
     }
     handOnWaiting();
+    endPerson();
   }
 
  private:
@@ -443,11 +444,23 @@ class GedcomNames {
       finishName();
     }
     handOnWaiting();
+    endPerson();
     personLanguage_.clear();
     setRecord(isWord(tag, "INDI")   ? Record::Individual
               : isWord(tag, "HEAD") ? Record::Header
                                     : Record::Other);
     watch('\0');
+  }
+
+  // An individual that gave no surname (given names only, `//`) is told,
+  // where the names take it, for the run's summary.
+  void endPerson() {
+    if (record_ == Record::Individual && !personGaveName_) {
+      if constexpr (requires { names_.addPersonWithoutSurname(); }) {
+        names_.addPersonWithoutSurname();
+      }
+    }
+    personGaveName_ = false;
   }
 
   // A NAME whose surname stands between its slashes and goes on as it is
@@ -469,6 +482,7 @@ class GedcomNames {
         handedOn_ = true;
         watch('_');
         setQuick();
+        personGaveName_ = true;
         handOnAsItIs(surname, nameLine_, readable);
         return;
       }
@@ -692,6 +706,7 @@ class GedcomNames {
   // Hands the name on now, where it needs no speller and none waits before
   // it; else it waits for its record's end.
   void give(std::string_view surname, std::size_t line, bool withRomanizations) {
+    personGaveName_ = true;
     if (gedcom_detail::holdsDoubleAt(surname)) {
       unescaped_.assign(surname);
       gedcom_detail::collapseDoubleAts(unescaped_);
@@ -801,6 +816,7 @@ class GedcomNames {
   std::size_t romanizationCount_ = 0;
   std::vector<MarriedName> married_;
   std::size_t marriedCount_ = 0;
+  bool personGaveName_ = false;
   std::size_t heldBytes_ = 0;     // a NAME's romanizations' and married names' bytes
   std::size_t waitingBytes_ = 0;  // the waiting names' bytes
   Child child_ = Child::Other;

@@ -199,6 +199,7 @@ ConversionOutcome convertReport(const ConversionRequest& request, RunError& erro
           list.namesDroppedAsBefore,
           std::move(list.unspellableNames),
           list.unspellableCount,
+          list.personsWithoutSurname,
           std::move(list.unknownEncoding)};
 }
 
@@ -218,9 +219,19 @@ std::string countPart(std::size_t count, std::size_t asBefore, std::string_view 
   return part;
 }
 
+// "; 7 persons gave no surname" where a GEDCOM file had such persons.
+std::string withoutSurnameText(const ConversionOutcome& outcome) {
+  const std::size_t n = outcome.personsWithoutSurname;
+  if (n == 0) {
+    return {};
+  }
+  return "; " + groupedNumber(n) + (n == 1 ? " person gave" : " persons gave") + " no surname";
+}
+
 std::string countsText(const ConversionOutcome& outcome) {
   return countPart(outcome.namesCorrected, outcome.namesCorrectedAsBefore, "corrected") + ", " +
-         countPart(outcome.namesDropped, outcome.namesDroppedAsBefore, "dropped") + ".";
+         countPart(outcome.namesDropped, outcome.namesDroppedAsBefore, "dropped") +
+         withoutSurnameText(outcome) + ".";
 }
 
 }  // namespace
@@ -241,7 +252,8 @@ std::vector<std::string> summaryRows(const ConversionOutcome& outcome, std::stri
                                 ? static_cast<std::size_t>(TextScreen::kColumns - column + 1)
                                 : 0;
   const bool asBefore = outcome.namesCorrectedAsBefore != 0 || outcome.namesDroppedAsBefore != 0;
-  if (!asBefore || before.size() + shownName.size() + after.size() <= width) {
+  const bool moreToTell = asBefore || outcome.personsWithoutSurname != 0;
+  if (!moreToTell || before.size() + shownName.size() + after.size() <= width) {
     return {lineWithName(before, shownName, after, column)};
   }
   std::vector<std::string> rows = {lineWithName(before, shownName, ";", column)};
@@ -250,7 +262,15 @@ std::vector<std::string> summaryRows(const ConversionOutcome& outcome, std::stri
   } else {
     rows.push_back(countPart(outcome.namesCorrected, outcome.namesCorrectedAsBefore, "corrected") +
                    ",");
-    rows.push_back(countPart(outcome.namesDropped, outcome.namesDroppedAsBefore, "dropped") + ".");
+    const std::string persons = withoutSurnameText(outcome);
+    const std::string dropped =
+        countPart(outcome.namesDropped, outcome.namesDroppedAsBefore, "dropped");
+    if (dropped.size() + persons.size() + 1 <= width) {
+      rows.push_back(dropped + persons + ".");
+    } else {
+      rows.push_back(dropped + ";");
+      rows.push_back(persons.substr(2) + ".");
+    }
   }
   return rows;
 }

@@ -54,6 +54,7 @@ struct ConversionOutcome {
   std::size_t namesDroppedAsBefore = 0;
   std::vector<std::string> unspellableNames;  // dropped: code page 437 spells none of it
   std::size_t unspellableCount = 0;           // of which the first few are named above
+  std::size_t personsWithoutSurname = 0;      // GEDCOM individuals that gave no name
   std::string unknownEncoding;                // a CHAR of no known encoding, read as Windows-1252
 };
 

@@ -140,6 +140,39 @@ TEST(ConversionTest, AGedcomStopKnowsTheLineOfItsName) {
   EXPECT_TRUE(corrector.stops[1].starts_with("VAN DYKE @9 ")) << corrector.stops[1];
 }
 
+// Every person of a GEDCOM file is counted: those that gave no surname
+// (given names only, "//", no NAME at all) are told in the summary.
+TEST(ConversionTest, TheSummaryCountsThePersonsThatGaveNoSurname) {
+  TempDir dir;
+  const std::string file =
+      "0 HEAD\n0 @I1@ INDI\n1 NAME John /Smith/\n0 @I2@ INDI\n1 NAME John //\n"
+      "0 @I3@ INDI\n1 NAME Mary\n0 @I4@ INDI\n1 SEX F\n0 @F1@ FAM\n1 HUSB @I1@\n"
+      "0 @I5@ INDI\n1 NAME Ann\n2 SURN Brown\n0 TRLR\n";
+  const std::string reportName = dir.write("tree.ged", file);
+  RunError error;
+  ConversionOutcome outcome =
+      convertReport({reportName, dir.file("LIST"), ReportLayout::Gedcom}, error);
+  ASSERT_FALSE(error.failed()) << error.message();
+  EXPECT_EQ(outcome.personsWithoutSurname, 3u);
+  EXPECT_EQ(runSummary(outcome, "LIST"),
+            "2 names written to LIST; 0 corrected, 0 dropped; 3 persons gave no surname.");
+  outcome.personsWithoutSurname = 1;
+  EXPECT_EQ(runSummary(outcome, "LIST"),
+            "2 names written to LIST; 0 corrected, 0 dropped; 1 person gave no surname.");
+  // On the screen, where the line is too long for one row, on rows of its own.
+  outcome.namesDropped = 1234567;
+  outcome.namesDroppedAsBefore = 1234560;
+  outcome.namesCorrected = 7654321;
+  outcome.namesCorrectedAsBefore = 7654320;
+  outcome.personsWithoutSurname = 1000000;
+  const std::vector<std::string> rows = summaryRows(outcome, "NAMCODE.NMF", 15);
+  ASSERT_GE(rows.size(), 3u);
+  for (const std::string& row : rows) {
+    EXPECT_LE(row.size(), 66u) << row;
+  }
+  EXPECT_EQ(rows.back(), "1,000,000 persons gave no surname.");
+}
+
 TEST(ConversionTest, AKeptNameIsNoCorrectionAndPlainRunsCountTheirNames) {
   TempDir dir;
   // The blanks before the comma go when the field is kept as it stands.
