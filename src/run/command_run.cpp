@@ -261,9 +261,8 @@ int preview(const CommandLine& command, std::FILE* out, std::FILE* err, FileApi&
     return status;
   }
   RunError error;
-  // A person reads a terminal: the names as the screens show them. A file
-  // or a pipe gets the list's own bytes.
-  const bool terminal = ::isatty(::fileno(out)) == 1;
+  // The names as a terminal shows them, in the locale's encoding, whether
+  // they go to a terminal, a file or a pipe (grep finds what it shows).
   // Anything stdio holds goes out before the preview's own writes.
   const int earlier = finishOutput(out, err);
   if (earlier != 0) {
@@ -272,12 +271,8 @@ int preview(const CommandLine& command, std::FILE* out, std::FILE* err, FileApi&
   FlaggedOutput flagged(::fileno(out), api, error);
   const std::size_t names =
       previewFlaggedNames({files.reading, "", *layout, true, true}, error, api,
-                          [&flagged, terminal](std::size_t line, std::string_view name) {
-                            if (terminal) {
-                              flagged.add(line, cp437ToLocaleText(name));
-                            } else {
-                              flagged.add(line, name);
-                            }
+                          [&flagged](std::size_t line, std::string_view name) {
+                            flagged.add(line, cp437ToLocaleText(name));
                           });
   flagged.flush();
   if (error.failed()) {

@@ -606,8 +606,8 @@ TEST_F(CommandLineE2eTest, VerboseTellsTheListItReplaced) {
   EXPECT_EQ(readFile("NAMCODE.NMF"), kRootsList);
 }
 
-// --flagged at a terminal shows the names as the screens do; into a file
-// they keep the report's bytes.
+// --flagged shows the names as the screens do, in the locale's encoding,
+// at a terminal and into a file alike (the list itself stays code page 437).
 TEST_F(CommandLineE2eTest, FlaggedNamesAtATerminalAreInTheTerminalsEncoding) {
   writeFile("umlaut.txt", "    1  M\x9aLLER HANS, Karl\r\n    2  ADAMS, John\r\n");
   const std::string binary = shellQuote(TREVANOX_BINARY);
@@ -621,6 +621,7 @@ TEST_F(CommandLineE2eTest, FlaggedNamesAtATerminalAreInTheTerminalsEncoding) {
       {{}, "1: M\u00dcLLER HANS"},
       {{{"TERM", "xterm-256color"}, {"LANG", "C"}, {"LC_ALL", "C"}}, "1: M?LLER HANS"},
   };
+  // (The default set-up is a UTF-8 locale.)
   for (const Setup& setup : setups) {
     SessionOptions options;
     options.workingDirectory = dir_.string();
@@ -628,7 +629,7 @@ TEST_F(CommandLineE2eTest, FlaggedNamesAtATerminalAreInTheTerminalsEncoding) {
     TmuxSession session(givenBackCheck(run), options);
     ASSERT_TRUE(session.waitForText("TTY-SAME"));
     EXPECT_TRUE(session.waitForText(setup.shown)) << setup.shown;
-    EXPECT_EQ(readFile("piped.txt"), "1: M\x9aLLER HANS\n");
+    EXPECT_EQ(readFile("piped.txt"), setup.shown + "\n");
   }
 }
 
