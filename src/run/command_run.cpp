@@ -272,7 +272,11 @@ int preview(const CommandLine& command, std::FILE* out, std::FILE* err, FileApi&
   const std::size_t names =
       previewFlaggedNames({files.reading, "", *layout, true, true}, error, api,
                           [&flagged](std::size_t line, std::string_view name) {
-                            flagged.add(line, cp437ToLocaleText(name));
+                            if (isPrintableAscii(name)) {
+                              flagged.add(line, name);  // the same in every locale
+                            } else {
+                              flagged.add(line, cp437ToLocaleText(name));
+                            }
                           });
   flagged.flush();
   if (error.failed()) {

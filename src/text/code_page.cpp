@@ -64,9 +64,12 @@ std::optional<std::uint8_t> unicodeToCp437(char32_t ch) {
   return std::nullopt;
 }
 
+bool isPrintableAscii(std::string_view bytes) {
+  return std::all_of(bytes.begin(), bytes.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+}
+
 std::string cp437ToLocaleText(std::string_view bytes) {
-  // Printable ASCII is itself in code page 437 and in every locale.
-  if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return c >= 0x20 && c < 0x7F; })) {
+  if (isPrintableAscii(bytes)) {
     return std::string(bytes);
   }
   std::string text;

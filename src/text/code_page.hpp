@@ -18,5 +18,7 @@ std::optional<std::uint8_t> unicodeToCp437(char32_t ch);
 // show as their glyphs and never reach the terminal as controls, and a
 // glyph the locale cannot spell is a question mark.
 std::string cp437ToLocaleText(std::string_view bytes);
+// Printable ASCII: itself in code page 437 and in every locale.
+bool isPrintableAscii(std::string_view bytes);
 
 }  // namespace trevanox
