@@ -118,6 +118,13 @@ INSTANTIATE_TEST_SUITE_P(Terms, KeysUnderTerm,
                            return name;
                          });
 
+// ncurses takes LINES and COLUMNS for the terminal's size, as the manual
+// says: set small, they show the size notice in a full-size pane.
+TEST_F(KeysTest, LinesAndColumnsSetSmallShowTheSizeNotice) {
+  auto session = start(shellQuote(TREVANOX_BINARY), {{"LINES", "10"}, {"COLUMNS", "40"}});
+  EXPECT_TRUE(session->waitForText("TREVANOX needs a terminal"));
+}
+
 // A sequence no PC key sends answers nothing; an Alt key is a key pressed,
 // and answers as any other key.
 TEST_F(KeysTest, AnUnknownSequenceAnswersNothingAndAnAltKeyAnswersOnce) {
