@@ -32,7 +32,8 @@ const std::string kReport =
     "    2  VAN DYKE, Peter\r\n"
     "    3  JONES (?), Mary\r\n";
 
-pid_t spawn(const std::vector<std::string>& argv, const std::string& directory, int outFd = -1) {
+pid_t spawn(const std::vector<std::string>& argv, const std::string& directory, int outFd = -1,
+            const char* errorLog = "/dev/null") {
   const pid_t pid = ::fork();
   if (pid == 0) {
     sigset_t none;
@@ -44,7 +45,8 @@ pid_t spawn(const std::vector<std::string>& argv, const std::string& directory, 
     const int null = ::open("/dev/null", O_RDWR);
     ::dup2(null, STDIN_FILENO);
     ::dup2(null, STDOUT_FILENO);
-    ::dup2(null, STDERR_FILENO);
+    const int errors = ::open(errorLog, O_WRONLY | O_CREAT | O_APPEND, 0644);
+    ::dup2(errors >= 0 ? errors : null, STDERR_FILENO);
     if (outFd >= 0) {
       ::dup2(outFd, 3);
     }
@@ -79,7 +81,7 @@ class XtermE2eTest : public E2eTest {
     int pipeFds[2];
     ASSERT_EQ(::pipe(pipeFds), 0);
     xvfb_ = spawn({"Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "1024x768x24"},
-                  dir_.string(), pipeFds[1]);
+                  dir_.string(), pipeFds[1], "xvfb.err");
     ::close(pipeFds[1]);
     pollfd ready{pipeFds[0], POLLIN, 0};
     std::string number;
@@ -92,6 +94,15 @@ class XtermE2eTest : public E2eTest {
       GTEST_SKIP() << "Xvfb could not start a display here";
     }
     ::setenv("DISPLAY", (":" + number).c_str(), 1);
+    // Xvfb names its display a moment before it takes clients.
+    bool open = false;
+    for (int i = 0; i < 250 && !open; ++i) {
+      open = runTool({"xdotool", "getdisplaygeometry"}).status == 0;
+      if (!open) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+    }
+    ASSERT_TRUE(open) << "Xvfb's display :" << number << " takes no clients";
     writeFile("report.txt", kReport);
   }
 
@@ -109,7 +120,7 @@ class XtermE2eTest : public E2eTest {
                               "\necho $? >rc.new\nstty -g >tty.after\nmv rc.new rc\n");
     xterm_ =
         spawn({"xterm", "-geometry", "80x25", "-e", "script", "-qfc", "bash inner.sh", "out.log"},
-              dir_.string());
+              dir_.string(), -1, "xterm.err");
     // Focus can be given only once the window is mapped; until then
     // xdotool finds it but the server refuses.
     bool focused = false;
@@ -123,7 +134,13 @@ class XtermE2eTest : public E2eTest {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
       }
     }
-    ASSERT_TRUE(focused) << "no xterm window could be focused";
+    int status = 0;
+    const bool ended = ::waitpid(xterm_, &status, WNOHANG) == xterm_;
+    ASSERT_TRUE(focused) << "no xterm window could be focused; xterm "
+                         << (ended ? "ended" : "still runs")
+                         << "; its errors: " << (exists("xterm.err") ? readFile("xterm.err") : "")
+                         << " DISPLAY=" << getenv("DISPLAY")
+                         << " xvfb: " << (exists("xvfb.err") ? readFile("xvfb.err") : "");
   }
 
   // Polls what the program wrote for a text.
