@@ -158,8 +158,7 @@ void AppendWriter::finish() {
 
 void AppendWriter::abandon() {
   if (!list_.isUnfinished()) {
-    // A FIFO, a device or a list written in place: what was handed on
-    // still goes out.
+    // A FIFO or a device: what was handed on still goes out.
     flushBuffer();
     drainBehind();
   }

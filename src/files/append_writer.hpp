@@ -90,8 +90,10 @@ class AppendWriter {
   bool keepOff(const FileIdentity& report, int reportDescriptor, std::string_view listName) {
     return list_.keepOff(report, reportDescriptor, listName);
   }
-  bool canCreate(std::string_view listName) { return list_.canCreate(listName); }
+  bool prepare(std::string_view listName) { return list_.prepare(listName); }
   void makeDurable() { list_.makeDurable(); }
+  std::size_t leftoverCount() const { return list_.leftoverCount(); }
+  const std::string& leftoverName() const { return list_.leftoverName(); }
 
  private:
   void appendTextSlow(std::string_view fileName, std::string_view first, std::string_view second);

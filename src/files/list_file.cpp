@@ -103,57 +103,84 @@ void ListFile::recordProblem(const ListProblem& problem) {
   }
 }
 
-bool ListFile::canCreate(std::string_view listName) {
-  name_.assign(listName.data(), listName.size());
-  if (const ListProblem problem = listCreationProblem(listName)) {
-    recordProblem(problem);
-    return false;
-  }
-  return true;
-}
-
-bool ListFile::create(std::string_view listName) {
+bool ListFile::prepare(std::string_view listName) {
   name_.assign(listName.data(), listName.size());
   temporary_.clear();
   aside_ = OwnedDescriptor();
+  leftovers_ = {};
+  prepared_ = false;
   ListTarget target = findListTarget(name_);
   if (target.kind == ListTarget::Kind::Failed) {
     errors_.record(RunError::Action::Create, name_, target.error);
     return false;
   }
-  // Checked again here: the name may have been pointed elsewhere since.
   if (report_ && target.kind != ListTarget::Kind::New && identityOf(target.info) == *report_) {
     errors_.record(RunError::Action::Create, name_, RunError::Reason::IsTheReport);
     return false;
   }
-  if (target.kind == ListTarget::Kind::Other) {
-    mode_ = Mode::AsItIs;
-    fd_ = openAsItIs(target);
-    return fd_ >= 0;
-  }
   if (const ListProblem problem = listCreationProblem(target)) {
     recordProblem(problem);
     return false;
+  }
+  if (target.kind == ListTarget::Kind::Other) {
+    mode_ = Mode::AsItIs;
+    otherPath_ = std::move(target.path);
+    otherInfo_ = target.info;
+    otherDescriptor_ = target.descriptor;
+    prepared_ = true;
+    return true;
   }
   directory_ = std::move(target.directory);
   entry_ = std::move(target.entry);
   directoryShown_ = std::move(target.directoryShown);
   replace_ = target.replace;
   replacing_ = target.kind == ListTarget::Kind::Regular;
-  fd_ = createUnfinished(target.kind == ListTarget::Kind::Regular, target.info);
-  return fd_ >= 0;
+  // Looked for before this run may add one of its own.
+  leftovers_ = temporaryLeftoversIn(directory_.get(), entry_);
+  if (leftovers_.count == 1) {
+    leftovers_.first = directoryShown_ + leftovers_.first;
+  } else if (leftovers_.count > 1) {
+    leftovers_.first = directoryShown_ + temporaryPatternFor(entry_);
+  }
+  fd_ = createUnfinished(target.info);
+  prepared_ = fd_ >= 0;
+  return prepared_;
 }
 
-int ListFile::openAsItIs(const ListTarget& target) {
+bool ListFile::reachesReport() const {
+  struct stat info {};
+  return report_ && ::fstatat(directory_.get(), entry_.c_str(), &info, 0) == 0 &&
+         identityOf(info) == *report_;
+}
+
+bool ListFile::create(std::string_view listName) {
+  if (!prepared_ && !prepare(listName)) {
+    return false;
+  }
+  prepared_ = false;
+  if (mode_ == Mode::AsItIs) {
+    fd_ = openAsItIs();
+    return fd_ >= 0;
+  }
+  // Checked again here: the name may have been pointed at the report since.
+  if (reachesReport()) {
+    abandon();
+    errors_.record(RunError::Action::Create, name_, RunError::Reason::IsTheReport);
+    return false;
+  }
+  return true;
+}
+
+int ListFile::openAsItIs() {
   // Without O_NONBLOCK, opening a FIFO that no process reads would wait for
   // one for ever; with it the open fails at once (ENXIO). The program's own
   // descriptor is copied, so the list goes where it writes.
   const int fd =
-      target.descriptor >= 0
-          ? files_.fcntl(target.descriptor, F_DUPFD_CLOEXEC, 0)
-          : files_.open(target.path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0);
+      otherDescriptor_ >= 0
+          ? files_.fcntl(otherDescriptor_, F_DUPFD_CLOEXEC, 0)
+          : files_.open(otherPath_.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0);
   if (fd < 0) {
-    if (errno == ENXIO && S_ISFIFO(target.info.st_mode)) {
+    if (errno == ENXIO && S_ISFIFO(otherInfo_.st_mode)) {
       errors_.record(RunError::Action::Create, name_, RunError::Reason::NoReader);
     } else {
       errors_.record(RunError::Action::Create, name_, errno);
@@ -174,41 +201,44 @@ int ListFile::openAsItIs(const ListTarget& target) {
   return fd;
 }
 
-int ListFile::createUnfinished(bool replacing, const struct stat& old) {
+namespace {
+
+// What a directory that takes no new file answers: not the user's to
+// write, immutable, on a read-only file system (an old list mounted there
+// may still be written).
+bool refusesNewFiles(int error) { return error == EACCES || error == EPERM || error == EROFS; }
+
+}  // namespace
+
+int ListFile::createUnfinished(const struct stat& old) {
   // Never wider than the old list's bits, so its contents are not readable
   // by more people even for a moment; a new list gets 0666 less the umask.
-  const mode_t mode = replacing ? old.st_mode & kPermissionBits : 0666;
+  const mode_t mode = replacing_ ? old.st_mode & kPermissionBits : 0666;
   // Read as well as written: a list copied into the old one is read back.
   mode_ = Mode::Unnamed;
   int fd = files_.openat(directory_.get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
   if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
     fd = createNamed(mode);  // a file system (or kernel) without unnamed files
   }
-  if (fd < 0 && replacing && (errno == EACCES || errno == EPERM)) {
-    // A list the user may write in a directory that takes no new file
-    // (unwritable, immutable): written aside, in $TMPDIR, and copied into
-    // the old list once the run has ended well.
+  if (fd < 0 && replacing_ && refusesNewFiles(errno)) {
+    // The old list, which the user may write, takes the finished list: it
+    // is written aside until then, and copied in once the run has ended well.
+    const int refused = errno;
+    mode_ = Mode::Unnamed;
     fd = createAside();
     if (fd >= 0) {
       replace_ = ListTarget::Replace::InPlace;
       return fd;
     }
-    errno = EACCES;
+    errors_.record(RunError::Action::Create, name_, refused);
+    errors_.noteNorIn(asideShown_, errno);
+    return -1;
   }
   if (fd < 0) {
-    // Not even aside: written in place as before, since no file can be made.
-    if (replacing && (errno == EACCES || errno == EPERM)) {
-      fd = files_.openat(directory_.get(), entry_.c_str(),
-                         O_WRONLY | O_TRUNC | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC, 0);
-      if (fd >= 0) {
-        mode_ = Mode::Direct;
-        return fd;
-      }
-    }
     errors_.record(RunError::Action::Create, name_, errno);
     return -1;
   }
-  if (replacing) {
+  if (replacing_) {
     // Owner and group as the old list had them where the system lets us
     // (root may), then its bits exactly, which the umask may have narrowed,
     // then what else it carried.
@@ -225,7 +255,8 @@ int ListFile::createUnfinished(bool replacing, const struct stat& old) {
 
 int ListFile::createAside() {
   const char* const tmpdir = std::getenv("TMPDIR");
-  std::string where = tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp";
+  const std::string where = tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp";
+  asideShown_ = where.ends_with('/') ? where : where + "/";
   const int directory = files_.open(where.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (directory < 0) {
     return -1;
@@ -233,11 +264,12 @@ int ListFile::createAside() {
   // Only its owner may read it there, whoever shares that directory.
   const int fd = files_.openat(directory, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (fd < 0) {
+    const int error = errno;
     files_.close(directory);
+    errno = error;
     return -1;
   }
   aside_ = OwnedDescriptor(directory);
-  asideShown_ = where.ends_with('/') ? where : where + "/";
   return fd;
 }
 
@@ -361,9 +393,6 @@ void ListFile::commit() {
   const int fd = fd_;
   fd_ = -1;
   if (!isUnfinished()) {
-    if (mode_ == Mode::Direct && durable_ && !errors_.failed() && files_.fdatasync(fd) != 0) {
-      errors_.record(RunError::Action::Write, name_, errno);
-    }
     closeRecorded(fd);
     return;
   }

@@ -18,9 +18,9 @@ namespace trevanox {
 // record holds no failure. A run cut short leaves nothing: the unnamed file
 // goes with the process, a named one is removed (by a fatal signal too).
 // Where a rename would be refused, the finished list is copied into the old
-// one; where the directory cannot take a new file, the list is written in
-// place. A FIFO or a device is opened and written as it is. Failures go
-// into the RunError under the list's name as given.
+// one; where the directory takes no new file, the list is written aside in
+// $TMPDIR and copied in. A FIFO or a device is opened and written as it is.
+// Failures go into the RunError under the list's name as given.
 class ListFile {
  public:
   explicit ListFile(RunError& errors, FileApi& files = posixFileApi());
@@ -34,25 +34,40 @@ class ListFile {
   // already; a name of the report's descriptor (/dev/fd/N, /dev/stdout
   // closed when the program started) is a descriptor that was not open.
   bool keepOff(const FileIdentity& report, int reportDescriptor, std::string_view listName);
-  // False, with the failure recorded, when no list can be made under
-  // listName; asked before any name is read (the list is made later).
-  bool canCreate(std::string_view listName);
+  // Chooses, once and before any name is read, where the list is written,
+  // by making the file it is written to: beside the list, or aside in
+  // $TMPDIR (else /tmp) where the list's directory refuses a new file and
+  // an old list is there to copy it into. False, with the failure recorded,
+  // when no list can be made under listName: nobody corrects names for a
+  // list that could never be made. A FIFO or a device is opened only by
+  // create().
+  bool prepare(std::string_view listName);
   // The list holds the user's typed corrections: its data is flushed to
   // disk before it is named even when it replaces no list, and its
   // directory after, so that a power cut leaves the old list or the whole
   // new one, and the new one's name.
   void makeDurable() { durable_ = true; }
 
-  // Creates the file the list is written to; false with the failure recorded.
+  // The file the list is written to, as prepare() made it (prepared here
+  // when it was not); false with the failure recorded.
   bool create(std::string_view listName);
   bool isOpen() const { return fd_ >= 0; }
   int descriptor() const { return fd_; }
-  // The list is a regular file (written beside it, or in place).
+  // The list is a regular file, written into a file of its own that the
+  // commit names or copies in.
   bool isRegular() const { return mode_ != Mode::AsItIs; }
-  // The list is written into a file of its own that the commit names.
-  bool isUnfinished() const { return mode_ == Mode::Unnamed || mode_ == Mode::Named; }
+  bool isUnfinished() const { return isRegular(); }
+  // Where prepare() chose to write the list: aside, in $TMPDIR.
+  bool writesAside() const { return aside_.get() >= 0; }
+  // How the finished list takes the old one's place.
+  ListTarget::Replace replacement() const { return replace_; }
   // The list's name as given, for messages.
   const std::string& name() const { return name_; }
+  // Files of the list's temporary names that prepare() found beside it,
+  // left by an earlier run: how many, and the one's name as the user
+  // reaches it, or what their names look like when there are more.
+  std::size_t leftoverCount() const { return leftovers_.count; }
+  const std::string& leftoverName() const { return leftovers_.first; }
 
   // Closes the file; an unfinished list replaces the old one when the
   // run's record holds no failure, and is removed otherwise. A finished
@@ -64,14 +79,15 @@ class ListFile {
  private:
   enum class Mode {
     AsItIs,   // a FIFO, a device, one of the program's descriptors
-    Direct,   // the old list itself, emptied: no file could be made beside it
     Unnamed,  // an O_TMPFILE in the list's directory, or aside in $TMPDIR
     Named,    // a temporary file beside the list
   };
-  int openAsItIs(const ListTarget& target);
-  int createUnfinished(bool replacing, const struct stat& old);
+  int openAsItIs();
+  int createUnfinished(const struct stat& old);
   int createNamed(mode_t mode);
   int createAside();
+  // The prepared list's name leads to the report now.
+  bool reachesReport() const;
   // Where the unfinished file is made and named: beside the list, or aside.
   int unfinishedIn() const { return aside_.get() >= 0 ? aside_.get() : directory_.get(); }
   void recordProblem(const ListProblem& problem);
@@ -104,6 +120,13 @@ class ListFile {
   std::string asideShown_;
   std::string temporary_;  // the unfinished file's name where it is, once it has one
   std::optional<FileIdentity> report_;
+  // prepare() has chosen, and made the file unless the list is AsItIs.
+  bool prepared_ = false;
+  // AsItIs: the name as given, its status, the program's descriptor it leads to.
+  std::string otherPath_;
+  struct stat otherInfo_ {};
+  int otherDescriptor_ = -1;
+  TemporaryLeftovers leftovers_;
 };
 
 }  // namespace trevanox

@@ -1,5 +1,6 @@
 #include "files/list_target.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
@@ -204,9 +205,9 @@ ListProblem listCreationProblem(const ListTarget& target) {
     case ListTarget::Kind::Regular:
       break;
   }
+  // Whether the directory takes a new file is found by making it.
   const int directory = target.directory.get();
-  const bool replacing = target.kind == ListTarget::Kind::Regular;
-  if (replacing) {
+  if (target.kind == ListTarget::Kind::Regular) {
     // Neither replaced nor written in place; said before the system's
     // "Operation not permitted", which would not tell the user why.
     const std::uint64_t locked =
@@ -222,39 +223,78 @@ ListProblem listCreationProblem(const ListTarget& target) {
       return system(errno);
     }
   }
-  if (::faccessat(directory, ".", W_OK | X_OK, AT_EACCESS) != 0) {
-    const int error = errno;
-    // A list that may be written where its directory may not is written in place.
-    if (!(replacing && (error == EACCES || error == EPERM))) {
-      return system(error);
-    }
-  }
   return {};
 }
 
-ListProblem listCreationProblem(std::string_view name) {
-  return listCreationProblem(findListTarget(name));
+namespace {
+
+constexpr std::string_view kTemporaryMark = ".trevanox-";
+constexpr std::string_view kTemporaryEnd = ".tmp";
+constexpr std::size_t kTemporaryLetters = 6;
+constexpr std::string_view kLetters =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
+// The file system's limit is on one name, so a long list name is cut.
+std::string_view temporaryStemOf(std::string_view entry) {
+  const std::size_t suffix = kTemporaryMark.size() + kTemporaryLetters + kTemporaryEnd.size();
+  return entry.size() + suffix > kMaxNameLength ? entry.substr(0, kMaxNameLength - suffix) : entry;
 }
 
+}  // namespace
+
 std::string temporaryNameFor(std::string_view entry, unsigned attempt) {
-  static constexpr char kLetters[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   timespec now{};
   ::clock_gettime(CLOCK_REALTIME, &now);
   std::uint64_t mix =
       (static_cast<std::uint64_t>(::getpid()) << 32) ^ static_cast<std::uint64_t>(now.tv_nsec) ^
       (static_cast<std::uint64_t>(now.tv_sec) << 20) ^ (attempt * 0x9E3779B97F4A7C15u);
-  std::string suffix = ".trevanox-";
-  for (int i = 0; i < 6; ++i) {
-    suffix += kLetters[mix % (sizeof kLetters - 1)];
-    mix /= sizeof kLetters - 1;
+  std::string name(temporaryStemOf(entry));
+  name += kTemporaryMark;
+  for (std::size_t i = 0; i < kTemporaryLetters; ++i) {
+    name += kLetters[mix % kLetters.size()];
+    mix /= kLetters.size();
   }
-  suffix += ".tmp";
-  // The file system's limit is on one name, so a long list name is cut.
-  if (entry.size() + suffix.size() > kMaxNameLength) {
-    entry = entry.substr(0, kMaxNameLength - suffix.size());
+  name += kTemporaryEnd;
+  return name;
+}
+
+std::string temporaryPatternFor(std::string_view entry) {
+  return std::string(temporaryStemOf(entry)) + std::string(kTemporaryMark) + "*" +
+         std::string(kTemporaryEnd);
+}
+
+bool isTemporaryNameFor(std::string_view entry, std::string_view name) {
+  const std::string_view stem = temporaryStemOf(entry);
+  if (name.size() != stem.size() + kTemporaryMark.size() + kTemporaryLetters + kTemporaryEnd.size() ||
+      !name.starts_with(stem) || !name.ends_with(kTemporaryEnd) ||
+      name.substr(stem.size(), kTemporaryMark.size()) != kTemporaryMark) {
+    return false;
   }
-  return std::string(entry) + suffix;
+  const std::string_view letters = name.substr(stem.size() + kTemporaryMark.size(), kTemporaryLetters);
+  return letters.find_first_not_of(kLetters) == std::string_view::npos;
+}
+
+TemporaryLeftovers temporaryLeftoversIn(int directory, std::string_view entry) {
+  TemporaryLeftovers found;
+  // A directory the user may search but not read is not listed.
+  const int listed = ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listed < 0) {
+    return found;
+  }
+  DIR* const dir = ::fdopendir(listed);
+  if (dir == nullptr) {
+    ::close(listed);
+    return found;
+  }
+  while (const dirent* file = ::readdir(dir)) {
+    if (isTemporaryNameFor(entry, file->d_name)) {
+      if (found.count++ == 0) {
+        found.first = file->d_name;
+      }
+    }
+  }
+  ::closedir(dir);
+  return found;
 }
 
 }  // namespace trevanox

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -63,9 +64,9 @@ struct ListTarget {
 
 ListTarget findListTarget(std::string_view name);
 
-// Why no list can be made where `name` leads, or nothing when it can: asked
-// before a run reads any name, so that nobody corrects names for a list that
-// could never be made. A FIFO or device is not opened here.
+// Why the list where `target` leads can be neither replaced nor made, as far
+// as the list itself tells (whether its directory takes a new file is found
+// by making one), or nothing. A FIFO or device is not opened here.
 struct ListProblem {
   enum class Kind { None, System, AppendOnly, Immutable };
   Kind kind = Kind::None;
@@ -73,11 +74,23 @@ struct ListProblem {
   explicit operator bool() const { return kind != Kind::None; }
 };
 ListProblem listCreationProblem(const ListTarget& target);
-ListProblem listCreationProblem(std::string_view name);
 
 // A name for the list's unfinished file, in the same directory as the list,
 // so that the rename stays on one file system; `attempt` varies it. The
 // user who finds one left sees whose it is: "NAMCODE.NMF.trevanox-Xy12Ab.tmp".
 std::string temporaryNameFor(std::string_view entry, unsigned attempt);
+// "NAMCODE.NMF.trevanox-*.tmp": what those names look like, for a message.
+std::string temporaryPatternFor(std::string_view entry);
+// True when `name` is one that temporaryNameFor(entry, ...) gives.
+bool isTemporaryNameFor(std::string_view entry, std::string_view name);
+
+// Files of the list's temporary names found in its directory: what a run
+// killed while it renamed its list (or, on a file system without unnamed
+// files, at any time) left there.
+struct TemporaryLeftovers {
+  std::size_t count = 0;
+  std::string first;  // the first one's name in the directory
+};
+TemporaryLeftovers temporaryLeftoversIn(int directory, std::string_view entry);
 
 }  // namespace trevanox

@@ -102,6 +102,9 @@ std::string_view RunError::verb() const {
 }
 
 std::string RunError::reasonText() const {
+  if (!norIn_.empty()) {
+    return causeText() + "; nor in " + norIn_ + ": " + std::strerror(norInCode_);
+  }
   const std::string damaged = oldDamaged_ ? "; the old list is damaged" : "";
   if (!keptAs_.empty()) {
     return causeText() + damaged + "; the new list is kept as " + keptAs_;

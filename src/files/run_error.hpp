@@ -32,6 +32,11 @@ class RunError {
   // The finished list could not replace the old one and is kept under
   // this name, which the reason then gives.
   void noteKeptAs(std::string_view name) { keptAs_ = name; }
+  // The same could not be done in `where` either, for this reason.
+  void noteNorIn(std::string_view where, int errorNumber) {
+    norIn_ = where;
+    norInCode_ = errorNumber;
+  }
   // The old list was partly written over when the failure came.
   void noteOldDamaged() { oldDamaged_ = true; }
   // A report line longer than lineLimit bytes: the report is not read on.
@@ -62,6 +67,8 @@ class RunError {
   Reason reason_ = Reason::System;
   std::string path_;
   std::string keptAs_;
+  std::string norIn_;
+  int norInCode_ = 0;
   bool oldDamaged_ = false;
   std::size_t line_ = 0;       // the line too long
   std::size_t lineLimit_ = 0;  // and how long a line may be

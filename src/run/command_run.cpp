@@ -184,6 +184,10 @@ int convert(const CommandLine& command, std::FILE* err, FileApi& api) {
                    existingListText(*replaced).c_str());
     }
     std::fprintf(err, "%s\n", runSummary(outcome, label(command, files, files.list)).c_str());
+    if (outcome.leftoverCount != 0) {
+      std::fprintf(err, "%s\n",
+                   leftoverNotice(outcome, label(command, files, outcome.leftoverName)).c_str());
+    }
   }
   return 0;
 }

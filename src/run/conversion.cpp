@@ -156,6 +156,8 @@ ConversionOutcome convertReport(const ConversionRequest& request, RunError& erro
   list.lineEnd = "\r\n";
   list.editMode = request.correct;
   bool namesFound = false;
+  std::size_t leftoverCount = 0;
+  std::string leftoverName;
   {
     Utf16ReportApi utf16(files);
     LineReader reader(errors, utf16);
@@ -171,7 +173,7 @@ ConversionOutcome convertReport(const ConversionRequest& request, RunError& erro
     // a list that cannot be made is refused before the first correction stop.
     if (request.layout != ReportLayout::None && reader.openReport(request.reportName) &&
         writer.keepOff(*reader.reportIdentity(), reader.descriptor(), request.listName) &&
-        writer.canCreate(request.listName)) {
+        writer.prepare(request.listName)) {
       if (request.correct && corrector != nullptr) {
         // Each stop tells where it is in the report.
         CountedLines lines(reader, utf16);
@@ -188,6 +190,8 @@ ConversionOutcome convertReport(const ConversionRequest& request, RunError& erro
     }
     batch.closeBatch();
     namesFound = batch.anyNameFound();
+    leftoverCount = writer.leftoverCount();
+    leftoverName = writer.leftoverName();
   }
   return {list.outputWritten,
           list.editMode,
@@ -200,7 +204,9 @@ ConversionOutcome convertReport(const ConversionRequest& request, RunError& erro
           std::move(list.unspellableNames),
           list.unspellableCount,
           list.personsWithoutSurname,
-          std::move(list.unknownEncoding)};
+          std::move(list.unknownEncoding),
+          leftoverCount,
+          std::move(leftoverName)};
 }
 
 std::string summaryBeforeName(const ConversionOutcome& outcome) {
@@ -273,6 +279,28 @@ std::vector<std::string> summaryRows(const ConversionOutcome& outcome, std::stri
     }
   }
   return rows;
+}
+
+std::string leftoverBeforeName(const ConversionOutcome& outcome) {
+  return outcome.leftoverCount > 1 ? groupedNumber(outcome.leftoverCount) + " files " : "";
+}
+
+std::string leftoverAfterName(const ConversionOutcome& outcome) {
+  return outcome.leftoverCount > 1 ? " are left from earlier runs." : " is left from an earlier run.";
+}
+
+std::string leftoverNotice(const ConversionOutcome& outcome, std::string_view shownName) {
+  if (outcome.leftoverCount == 0) {
+    return {};
+  }
+  return leftoverBeforeName(outcome) + std::string(shownName) + leftoverAfterName(outcome);
+}
+
+std::string leftoverRow(const ConversionOutcome& outcome, std::string_view shownName, int column) {
+  if (outcome.leftoverCount == 0) {
+    return {};
+  }
+  return lineWithName(leftoverBeforeName(outcome), shownName, leftoverAfterName(outcome), column);
 }
 
 std::size_t previewFlaggedNames(const ConversionRequest& request, RunError& errors, FileApi& files,

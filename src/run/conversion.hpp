@@ -56,6 +56,10 @@ struct ConversionOutcome {
   std::size_t unspellableCount = 0;           // of which the first few are named above
   std::size_t personsWithoutSurname = 0;      // GEDCOM individuals that gave no name
   std::string unknownEncoding;                // a CHAR of no known encoding, read as Windows-1252
+  // Files of the list's temporary names an earlier run left beside it, and
+  // the one's name (or their names' pattern) as the user reaches it.
+  std::size_t leftoverCount = 0;
+  std::string leftoverName;
 };
 
 // What a run did, in one line: "1,204 names written to NAMCODE.NMF; 37
@@ -71,6 +75,15 @@ std::string summaryAfterName(const ConversionOutcome& outcome);
 // counts go on rows of their own.
 std::vector<std::string> summaryRows(const ConversionOutcome& outcome, std::string_view shownName,
                                      int column);
+// "NAMCODE.NMF.trevanox-Xy12Ab.tmp is left from an earlier run." or "3
+// files NAMCODE.NMF.trevanox-*.tmp are left from earlier runs.", said once
+// where the run found such files beside its list (and left them); empty
+// when it found none. The parts around the name, for a screen that
+// shortens it; the row from `column` for the screens.
+std::string leftoverBeforeName(const ConversionOutcome& outcome);
+std::string leftoverAfterName(const ConversionOutcome& outcome);
+std::string leftoverNotice(const ConversionOutcome& outcome, std::string_view shownName);
+std::string leftoverRow(const ConversionOutcome& outcome, std::string_view shownName, int column);
 
 // One conversion, the same for the screens, the command line, the tests and
 // the benchmark: empties a batch, runs the reader of the layout over the

@@ -269,7 +269,10 @@ void RunDriver::convert() {
 
 void RunDriver::showSummary(int row, int column) {
   // A long summary goes on every other row, as the screens are spaced.
-  const std::vector<std::string> rows = summaryRows(converted_, shownName(run_.outputName), column);
+  std::vector<std::string> rows = summaryRows(converted_, shownName(run_.outputName), column);
+  if (converted_.leftoverCount != 0) {
+    rows.push_back(leftoverRow(converted_, shownName(converted_.leftoverName), column));
+  }
   for (std::size_t i = 0; i < rows.size(); ++i) {
     screen_.printAt(rows[i], row + 2 * static_cast<int>(i), column);
   }

@@ -88,8 +88,18 @@ std::vector<std::string> FaultInjectingFileApi::calls() const {
 int FaultInjectingFileApi::openat(int directory, const char* path, int flags, mode_t mode) {
   ++openCalls;
   note("openat");
-  if ((flags & O_TMPFILE) == O_TMPFILE && unnamedError != 0) {
-    errno = unnamedError;
+  if ((flags & O_TMPFILE) == O_TMPFILE) {
+    int error = unnamedError;
+    if (!unnamedErrors.empty()) {
+      error = unnamedErrors.front();
+      unnamedErrors.pop_front();
+    }
+    if (error != 0) {
+      errno = error;
+      return -1;
+    }
+  } else if ((flags & O_CREAT) != 0 && createError != 0) {
+    errno = createError;
     return -1;
   }
   const bool inPlace =
@@ -129,6 +139,10 @@ ssize_t FaultInjectingFileApi::pread(int fd, void* buffer, std::size_t count, of
 
 int FaultInjectingFileApi::ftruncate(int fd, off_t length) {
   note("ftruncate");
+  if (truncateError != 0) {
+    errno = truncateError;
+    return -1;
+  }
   return posixFileApi().ftruncate(fd, length);
 }
 

@@ -39,6 +39,13 @@ class FaultInjectingFileApi : public FileApi {
   int renameError = 0;
   // Non-zero: opening an unnamed file (O_TMPFILE) fails with this errno.
   int unnamedError = 0;
+  // Taken before unnamedError, one per unnamed file opened, in order: 0
+  // lets that one through (the list's directory's first, then $TMPDIR's).
+  std::deque<int> unnamedErrors;
+  // Non-zero: making a named file (O_CREAT) fails with this errno.
+  int createError = 0;
+  // Non-zero: every ftruncate fails with this errno.
+  int truncateError = 0;
   // Non-zero: opening an existing file to write it in place (for writing,
   // without O_CREAT) fails with this errno.
   int inPlaceError = 0;
