@@ -1,9 +1,12 @@
 #include "files/file_api.hpp"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>  // renameat
 
 namespace trevanox {
@@ -53,6 +56,36 @@ FileApi& posixFileApi() {
 bool makeBlocking(FileApi& files, int fd) {
   const int flags = files.fcntl(fd, F_GETFL, 0);
   return flags >= 0 && files.fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) >= 0;
+}
+
+int PosixFileApi::runToItsEnd(const std::function<int()>& work) {
+  // The result comes back through a page both processes share.
+  void* const page =
+      ::mmap(nullptr, sizeof(int), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (page == MAP_FAILED) {
+    return work();
+  }
+  int* const result = static_cast<int*>(page);
+  *result = kWorkCutShort;
+  const pid_t child = ::fork();
+  if (child < 0) {
+    ::munmap(page, sizeof(int));
+    return work();
+  }
+  if (child == 0) {
+    // Signals the caller holds stay held here; nothing of this process's
+    // own ending (atexit, buffers, its unfinished files) is done twice.
+    *result = work();
+    ::_exit(0);
+  }
+  int status = 0;
+  pid_t waited = -1;
+  do {
+    waited = ::waitpid(child, &status, 0);
+  } while (waited < 0 && errno == EINTR);
+  const int outcome = waited == child && WIFEXITED(status) ? *result : kWorkCutShort;
+  ::munmap(page, sizeof(int));
+  return outcome;
 }
 
 }  // namespace trevanox

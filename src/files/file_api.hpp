@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <functional>
 
 namespace trevanox {
 
@@ -31,6 +32,11 @@ class FileApi {
   virtual int ftruncate(int fd, off_t length) = 0;
   virtual int fdatasync(int fd) = 0;
   virtual int fsync(int fd) = 0;
+  // Runs `work`, which makes only the calls above, so that a SIGKILL of
+  // this process cannot stop it half way, and gives what it returned, or
+  // kWorkCutShort when it did not end. Here: in this process.
+  static constexpr int kWorkCutShort = -1;
+  virtual int runToItsEnd(const std::function<int()>& work) { return work(); }
 };
 
 // The real calls.
@@ -53,6 +59,10 @@ class PosixFileApi : public FileApi {
   int ftruncate(int fd, off_t length) override;
   int fdatasync(int fd) override;
   int fsync(int fd) override;
+  // In a process of its own, which this one waits for and which goes on
+  // to its end if this one is killed (by SIGKILL, or the OOM killer); in
+  // this process where no other can be started.
+  int runToItsEnd(const std::function<int()>& work) override;
 };
 
 // One shared instance: it holds no state.

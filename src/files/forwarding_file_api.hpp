@@ -45,6 +45,7 @@ class ForwardingFileApi : public FileApi {
   int ftruncate(int fd, off_t length) override { return files_.ftruncate(fd, length); }
   int fdatasync(int fd) override { return files_.fdatasync(fd); }
   int fsync(int fd) override { return files_.fsync(fd); }
+  int runToItsEnd(const std::function<int()>& work) override { return files_.runToItsEnd(work); }
 
  protected:
   FileApi& files_;

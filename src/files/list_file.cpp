@@ -333,6 +333,24 @@ void ListFile::dropUnfinished() {
 }
 
 int ListFile::copyIntoList(int from, bool& damaged) {
+  // Made here: the copy makes only file calls, wherever it runs.
+  std::vector<char> block(kCopyBlock);
+  // A SIGKILL or the OOM killer part way through would leave the old
+  // list's start written over: the copy goes on to its end without us.
+  const int outcome = files_.runToItsEnd([&] {
+    bool written = false;
+    const int error = copyBlocks(from, block, written);
+    return error * 2 + (written ? 1 : 0);
+  });
+  if (outcome == FileApi::kWorkCutShort) {
+    damaged = true;
+    return EINTR;
+  }
+  damaged = (outcome & 1) != 0;
+  return outcome / 2;
+}
+
+int ListFile::copyBlocks(int from, std::vector<char>& block, bool& damaged) {
   damaged = false;
   // Written over from its start and cut to length at the end, never emptied
   // first: signals are held meanwhile, and a failure part way says so.
@@ -341,7 +359,6 @@ int ListFile::copyIntoList(int from, bool& damaged) {
   if (to < 0) {
     return errno;
   }
-  std::vector<char> block(kCopyBlock);
   int error = 0;
   off_t at = 0;
   while (error == 0) {

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "files/file_api.hpp"
 #include "files/list_target.hpp"
@@ -95,6 +96,7 @@ class ListFile {
   // The finished list, read from `from`, into the old one: 0 or the error;
   // `damaged`: the old list's bytes were written over before it failed.
   int copyIntoList(int from, bool& damaged);
+  int copyBlocks(int from, std::vector<char>& block, bool& damaged);
   void keepAfterFailedCopy(int error, bool damaged);
   void syncDirectory();
   void closeRecorded(int fd);

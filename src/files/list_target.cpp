@@ -98,7 +98,12 @@ ListTarget::Replace replacementFor(const ListTarget& target) {
   const uid_t user = ::geteuid();
   const bool sticky = (directory.st_mode & S_ISVTX) != 0 && user != 0 && user != directory.st_uid &&
                       user != target.info.st_uid;
-  const bool mounted = directory.st_dev != target.info.st_dev;
+  // A file bind-mounted from the same file system has the device of its
+  // directory; the kernel marks it as a mount's root.
+  const bool mounted =
+      directory.st_dev != target.info.st_dev ||
+      (attributesOf(target.directory.get(), target.entry.c_str(), AT_SYMLINK_NOFOLLOW) &
+       STATX_ATTR_MOUNT_ROOT) != 0;
   const bool locked = (attributesOf(target.directory.get(), "", AT_EMPTY_PATH) & kLocked) != 0;
   return sticky || mounted || locked ? ListTarget::Replace::InPlace : ListTarget::Replace::ByRename;
 }
@@ -265,12 +270,14 @@ std::string temporaryPatternFor(std::string_view entry) {
 
 bool isTemporaryNameFor(std::string_view entry, std::string_view name) {
   const std::string_view stem = temporaryStemOf(entry);
-  if (name.size() != stem.size() + kTemporaryMark.size() + kTemporaryLetters + kTemporaryEnd.size() ||
+  if (name.size() !=
+          stem.size() + kTemporaryMark.size() + kTemporaryLetters + kTemporaryEnd.size() ||
       !name.starts_with(stem) || !name.ends_with(kTemporaryEnd) ||
       name.substr(stem.size(), kTemporaryMark.size()) != kTemporaryMark) {
     return false;
   }
-  const std::string_view letters = name.substr(stem.size() + kTemporaryMark.size(), kTemporaryLetters);
+  const std::string_view letters =
+      name.substr(stem.size() + kTemporaryMark.size(), kTemporaryLetters);
   return letters.find_first_not_of(kLetters) == std::string_view::npos;
 }
 

@@ -286,7 +286,8 @@ std::string leftoverBeforeName(const ConversionOutcome& outcome) {
 }
 
 std::string leftoverAfterName(const ConversionOutcome& outcome) {
-  return outcome.leftoverCount > 1 ? " are left from earlier runs." : " is left from an earlier run.";
+  return outcome.leftoverCount > 1 ? " are left from earlier runs."
+                                   : " is left from an earlier run.";
 }
 
 std::string leftoverNotice(const ConversionOutcome& outcome, std::string_view shownName) {

@@ -1,17 +1,16 @@
 #include "files/list_file.hpp"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <deque>
-#include <optional>
 #include <cstring>
+#include <deque>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -248,7 +247,7 @@ TEST_F(ListFileTest, WhereTheListGoesIsChosenBeforeAnyNameAndKeptToTheEnd) {
   const TmpdirGuard tmpdir(tmp);
   const std::vector<std::string> beside = {"openat"};
   const std::vector<std::string> aside = {"openat", "open", "openat"};
-  const std::vector<std::string> copyIn = {"openat", "pread", "write", "pread",
+  const std::vector<std::string> copyIn = {"openat",    "pread",     "write", "pread",
                                            "ftruncate", "fdatasync", "close"};
   const auto join = [](std::vector<std::string> a, const std::vector<std::string>& b) {
     a.insert(a.end(), b.begin(), b.end());
@@ -266,17 +265,47 @@ TEST_F(ListFileTest, WhereTheListGoesIsChosenBeforeAnyNameAndKeptToTheEnd) {
   const std::vector<std::string> renamed = {"fdatasync", "linkat", "close", "renameat"};
   const Case cases[] = {
       {"the directory takes it", {}, 0, 0, false, beside, renamed},
-      {"EPERM: an immutable directory", {EPERM}, 0, 0, true, aside,
+      {"EPERM: an immutable directory",
+       {EPERM},
+       0,
+       0,
+       true,
+       aside,
        join(join({"fdatasync"}, copyIn), {"close"})},
-      {"EACCES: not the user's to write", {EACCES}, 0, 0, true, aside,
+      {"EACCES: not the user's to write",
+       {EACCES},
+       0,
+       0,
+       true,
+       aside,
        join(join({"fdatasync"}, copyIn), {"close"})},
-      {"EROFS: a read-only file system", {EROFS}, 0, 0, true, aside,
+      {"EROFS: a read-only file system",
+       {EROFS},
+       0,
+       0,
+       true,
+       aside,
        join(join({"fdatasync"}, copyIn), {"close"})},
-      {"no unnamed files, a named one refused", {EOPNOTSUPP}, EACCES, 0, true,
-       {"openat", "openat", "open", "openat"}, join(join({"fdatasync"}, copyIn), {"close"})},
-      {"EXDEV at the rename: copied in from the named list", {}, 0, EXDEV, false, beside,
+      {"no unnamed files, a named one refused",
+       {EOPNOTSUPP},
+       EACCES,
+       0,
+       true,
+       {"openat", "openat", "open", "openat"},
+       join(join({"fdatasync"}, copyIn), {"close"})},
+      {"EXDEV at the rename: copied in from the named list",
+       {},
+       0,
+       EXDEV,
+       false,
+       beside,
        join(join(renamed, {"openat"}), join(copyIn, {"close", "unlinkat"}))},
-      {"EBUSY at the rename", {}, 0, EBUSY, false, beside,
+      {"EBUSY at the rename",
+       {},
+       0,
+       EBUSY,
+       false,
+       beside,
        join(join(renamed, {"openat"}), join(copyIn, {"close", "unlinkat"}))},
   };
   for (const Case& c : cases) {
@@ -322,10 +351,16 @@ TEST_F(ListFileTest, WhereNeitherTheDirectoryNorTmpdirTakesTheFileTheListIsRefus
     std::vector<std::string> calls;
   };
   const Case cases[] = {
-      {"$TMPDIR refuses too", true, tmp, {EACCES, EROFS},
+      {"$TMPDIR refuses too",
+       true,
+       tmp,
+       {EACCES, EROFS},
        "Permission denied; nor in " + tmp + "/: Read-only file system",
        {"openat", "open", "openat", "close"}},
-      {"$TMPDIR is not there", true, tmp + "/gone", {EPERM},
+      {"$TMPDIR is not there",
+       true,
+       tmp + "/gone",
+       {EPERM},
        "Operation not permitted; nor in " + tmp + "/gone/: No such file or directory",
        {"openat", "open"}},
       {"a new list", false, tmp, {EACCES}, "Permission denied", {"openat"}},
@@ -363,7 +398,7 @@ TEST_F(ListFileTest, ACopyFromTmpdirThatFailsKeepsTheNewListThere) {
   const TmpdirGuard tmpdir(tmp);
   struct Case {
     const char* name;
-    int inPlace;             // opening the old list
+    int inPlace;              // opening the old list
     std::deque<Step> writes;  // the list's, then the copy's
     int truncate;
     std::string reason;
@@ -372,12 +407,25 @@ TEST_F(ListFileTest, ACopyFromTmpdirThatFailsKeepsTheNewListThere) {
   };
   const std::string old = "OLD LIST, LONGER THAN THE NEW ONE\r\n";
   const Case cases[] = {
-      {"the old list cannot be opened", EACCES, {}, 0, "Permission denied", old,
+      {"the old list cannot be opened",
+       EACCES,
+       {},
+       0,
+       "Permission denied",
+       old,
        {"write", "fdatasync", "openat", "linkat", "close"}},
-      {"the copy's write fails", 0, {Step::pass(), Step::fail(ENOSPC)}, 0,
-       "No space left on device; the old list is damaged", old,
+      {"the copy's write fails",
+       0,
+       {Step::pass(), Step::fail(ENOSPC)},
+       0,
+       "No space left on device; the old list is damaged",
+       old,
        {"write", "fdatasync", "openat", "pread", "write", "close", "linkat", "close"}},
-      {"the cut to length fails", 0, {}, EIO, "Input/output error; the old list is damaged",
+      {"the cut to length fails",
+       0,
+       {},
+       EIO,
+       "Input/output error; the old list is damaged",
        "NEW\r\nIST, LONGER THAN THE NEW ONE\r\n",
        {"write", "fdatasync", "openat", "pread", "write", "pread", "ftruncate", "close", "linkat",
         "close"}},
@@ -408,8 +456,8 @@ TEST_F(ListFileTest, ACopyFromTmpdirThatFailsKeepsTheNewListThere) {
       kept.push_back(entry.path().string());
     }
     ASSERT_EQ(kept.size(), 1u);
-    EXPECT_TRUE(std::filesystem::path(kept[0]).filename().string().starts_with(
-        "NAMCODE.NMF.trevanox-"));
+    EXPECT_TRUE(
+        std::filesystem::path(kept[0]).filename().string().starts_with("NAMCODE.NMF.trevanox-"));
     EXPECT_EQ(readFile(kept[0]), "NEW\r\n");
     EXPECT_EQ(errors.message(),
               "Cannot write " + list_ + ": " + c.reason + "; the new list is kept as " + kept[0]);

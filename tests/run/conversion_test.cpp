@@ -173,6 +173,25 @@ TEST(ConversionTest, TheSummaryCountsThePersonsThatGaveNoSurname) {
   EXPECT_EQ(rows.back(), "1,000,000 persons gave no surname.");
 }
 
+// Files an earlier run left under the list's temporary names are told once,
+// by the one's name or by their names' pattern; on a screen the name is
+// shortened to fit its row.
+TEST(ConversionTest, LeftoversOfAnEarlierRunAreToldOnce) {
+  ConversionOutcome outcome;
+  EXPECT_EQ(leftoverNotice(outcome, "L"), "");
+  outcome.leftoverCount = 1;
+  EXPECT_EQ(leftoverNotice(outcome, "d/L.nmf.trevanox-Xy12Ab.tmp"),
+            "d/L.nmf.trevanox-Xy12Ab.tmp is left from an earlier run.");
+  outcome.leftoverCount = 1200;
+  EXPECT_EQ(leftoverNotice(outcome, "L.nmf.trevanox-*.tmp"),
+            "1,200 files L.nmf.trevanox-*.tmp are left from earlier runs.");
+  const std::string row = leftoverRow(outcome, std::string(100, 'd') + "/L.nmf.trevanox-*.tmp", 15);
+  EXPECT_LE(row.size(), 66u) << row;
+  EXPECT_TRUE(row.starts_with("1,200 files ")) << row;
+  EXPECT_NE(row.find("..."), std::string::npos) << row;
+  EXPECT_TRUE(row.ends_with(".tmp are left from earlier runs.")) << row;
+}
+
 TEST(ConversionTest, AKeptNameIsNoCorrectionAndPlainRunsCountTheirNames) {
   TempDir dir;
   // The blanks before the comma go when the field is kept as it stands.

@@ -758,6 +758,57 @@ TEST(CorrectionStopFaultTest, AListThatCannotBeMadeStopsNobody) {
   }
 }
 
+// Where the list's directory takes no new file, the new list is written in
+// $TMPDIR; where that takes none either, the run is refused before the
+// report's first line is read, and nobody is asked about a name.
+TEST(CorrectionStopFaultTest, ADirectoryAndTmpdirThatTakeNoFileStopNobody) {
+  TempDir dir;
+  const Files f = withOldList(dir, dir.write("report.txt", numberedReport(3000, kFlagged)));
+  const char* const saved = std::getenv("TMPDIR");
+  const std::string savedValue = saved != nullptr ? saved : "";
+  ::setenv("TMPDIR", dir.path().c_str(), 1);
+  struct Case {
+    const char* name;
+    std::deque<int> unnamed;  // the list directory's unnamed file, then $TMPDIR's
+    int corrections;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"the directory refuses, $TMPDIR takes it", {EACCES}, 3000, ""},
+      {"both refuse",
+       {EACCES, ENOSPC},
+       0,
+       cannot("create", f.list,
+              ("Permission denied; nor in " + dir.path().string() + "/: No space left on device")
+                  .c_str())},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FaultInjectingFileApi files;
+    files.unnamedErrors = c.unnamed;
+    ActingCorrector corrector;
+    RunError errors;
+    const ConversionOutcome outcome = convertReport(
+        {f.report, f.list, ReportLayout::FamilyRoots, true}, errors, files, &corrector);
+    EXPECT_EQ(errors.message(), c.message);
+    EXPECT_EQ(corrector.calls, c.corrections);
+    EXPECT_EQ(outcome.outputWritten, c.corrections != 0);
+    if (c.corrections == 0) {
+      EXPECT_EQ(files.readRequests.size(), 0u) << "the report was read";
+      EXPECT_EQ(readFile(f.list), kOldList);
+    } else {
+      EXPECT_NE(readFile(f.list), kOldList);
+    }
+    EXPECT_EQ(unfinishedFiles(dir.path()), std::vector<std::string>{});
+    dir.write("list.txt", kOldList);
+  }
+  if (saved != nullptr) {
+    ::setenv("TMPDIR", savedValue.c_str(), 1);
+  } else {
+    ::unsetenv("TMPDIR");
+  }
+}
+
 TEST(CorrectionStopFaultTest, AFailedWriteEndsTheConversionAtOnce) {
   using Step = FaultInjectingFileApi::Step;
   // The first thousand names fill three blocks, written as they fill; what

@@ -1,0 +1,272 @@
+// Where the new list is written when its directory takes no new file, through
+// the real binary: immutable, not the user's, append-only, a list mounted
+// over its name. A SIGKILL at any moment leaves the old list or the new one,
+// whole; a run where neither the directory nor $TMPDIR takes the file is
+// refused before it reads; a file an earlier run left is told and kept.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/e2e_fixture.hpp"
+#include "e2e/tmux_session.hpp"
+
+namespace trevanox::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Family Roots lines, each giving NAME<n>, and the list they give.
+std::string report(int names) {
+  std::string out;
+  char line[64];
+  for (int i = 0; i < names; ++i) {
+    std::snprintf(line, sizeof line, "%6d NAME%07d, Given\r\n", i, i);
+    out += line;
+  }
+  return out;
+}
+
+std::string listOf(int names) {
+  std::string out;
+  char line[32];
+  for (int i = 0; i < names; ++i) {
+    std::snprintf(line, sizeof line, "NAME%07d\r\n", i);
+    out += line;
+  }
+  return out;
+}
+
+// Longer than the new list and unlike it in every line, so that any mix of
+// the two shows.
+std::string oldList(int names) {
+  std::string out;
+  char line[32];
+  for (int i = 0; i < names; ++i) {
+    std::snprintf(line, sizeof line, "OLDER%07d\r\n", i);
+    out += line;
+  }
+  return out;
+}
+
+struct Outcome {
+  int status = -1;
+  std::string err;
+};
+
+class ListPlaceE2eTest : public E2eTest {
+ protected:
+  // A shell script run in the test's directory, $T standing for the binary.
+  Outcome runScript(const std::string& script) const {
+    const std::string wrapped = "cd " + shellQuote(dir_.string()) +
+                                " && T=" + shellQuote(TREVANOX_BINARY) + " && { " + script +
+                                "; } 2>err.txt; echo $? >rc.txt";
+    std::system(("sh -c " + shellQuote(wrapped)).c_str());
+    Outcome outcome;
+    std::ifstream(dir_ / "rc.txt") >> outcome.status;
+    outcome.err = readFile("err.txt");
+    std::filesystem::remove(dir_ / "rc.txt");
+    std::filesystem::remove(dir_ / "err.txt");
+    return outcome;
+  }
+
+  // Files of the program's temporary names anywhere under the test's directory.
+  std::vector<std::filesystem::path> namedLeftovers() const {
+    std::vector<std::filesystem::path> found;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_)) {
+      if (entry.path().filename().string().find(".trevanox-") != std::string::npos) {
+        found.push_back(entry.path());
+      }
+    }
+    return found;
+  }
+
+  // Starts `command` (a shell command line that execs the program, so that
+  // the process is the program's) in the test's directory.
+  pid_t startCommand(const std::string& command) const {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      if (::chdir(dir_.c_str()) != 0) {
+        ::_exit(126);
+      }
+      const int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, 2);
+      ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    return pid;
+  }
+};
+
+// The program's descriptor that writes `path`, as /proc shows it, if any.
+bool writesFile(pid_t pid, const std::filesystem::path& path) {
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(fds, error)) {
+    std::error_code unreadable;
+    if (std::filesystem::read_symlink(entry.path(), unreadable) != path || unreadable) {
+      continue;
+    }
+    std::ifstream info("/proc/" + std::to_string(pid) + "/fdinfo/" +
+                       entry.path().filename().string());
+    std::string key;
+    std::string flags;
+    while (info >> key >> flags) {
+      if (key == "flags:") {
+        return (std::stoi(flags, nullptr, 8) & O_ACCMODE) == O_WRONLY;
+      }
+    }
+  }
+  return false;
+}
+
+// The program, or a process it started, writes `path`: the program itself,
+// or it waits for a process of its own to end (the kernel's do_wait), which
+// it does only while that copies its list.
+bool programWrites(pid_t pid, const std::filesystem::path& path) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/wchan");
+  std::string waitsIn;
+  in >> waitsIn;
+  return waitsIn == "do_wait" || writesFile(pid, path);
+}
+
+// Waits for every process left to this one as their subreaper (what a
+// killed program may have started), up to a time limit.
+void reapOrphans() {
+  const auto until = std::chrono::steady_clock::now() + 10s;
+  while (std::chrono::steady_clock::now() < until) {
+    const pid_t got = ::waitpid(-1, nullptr, WNOHANG);
+    if (got < 0) {
+      return;  // none left
+    }
+    if (got == 0) {
+      std::this_thread::sleep_for(1ms);
+    }
+  }
+  ADD_FAILURE() << "a process the program started is still running";
+}
+
+struct PlaceCase {
+  const char* name;
+  const char* before;   // made ready as root, in the test's directory
+  const char* after;    // undone at the end
+  const char* command;  // the program's command line, $T the binary
+};
+
+void PrintTo(const PlaceCase& c, std::ostream* out) { *out << c.name; }
+
+class KilledListTest : public ListPlaceE2eTest, public ::testing::WithParamInterface<PlaceCase> {};
+
+constexpr int kNewNames = 400000;
+constexpr int kOldNames = 500000;
+
+// SIGKILL at random points of a run, and once in the middle of copying the
+// finished list into the old one: the list is the old one whole or the new
+// one whole, never a mix, and no named file is left anywhere.
+TEST_P(KilledListTest, ASigkillAnywhereLeavesTheOldListOrTheNewOneWhole) {
+  const PlaceCase& c = GetParam();
+  if (::geteuid() != 0 || std::system("command -v setpriv chattr >/dev/null") != 0) {
+    GTEST_SKIP() << "needs root, chattr and setpriv";
+  }
+  std::filesystem::permissions(dir_, std::filesystem::perms(0755));
+  std::filesystem::create_directories(dir_ / "d");
+  std::filesystem::create_directories(dir_ / "tmp");
+  std::filesystem::permissions(dir_ / "tmp", std::filesystem::perms(01777));
+  writeFile("r.txt", report(kNewNames));
+  writeFile("d/L.nmf", "");
+  writeFile("other.nmf", "");
+  std::filesystem::permissions(dir_ / "r.txt", std::filesystem::perms(0644));
+  if (const Outcome ready = runScript(c.before); ready.status != 0) {
+    GTEST_SKIP() << c.before << " is not allowed here: " << ready.err;
+  }
+  const std::shared_ptr<void> undo(nullptr, [&](void*) { runScript(c.after); });
+  const std::filesystem::path list = dir_ / "d/L.nmf";
+  const std::string oldText = oldList(kOldNames);
+  const std::string newText = listOf(kNewNames);
+  const auto putOldList = [&] {
+    std::ofstream out(list, std::ios::binary | std::ios::trunc);
+    out << oldText;
+  };
+  ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  const std::shared_ptr<void> notReaper(nullptr, [](void*) { ::prctl(PR_SET_CHILD_SUBREAPER, 0); });
+  const std::string command = "T=" + shellQuote(TREVANOX_BINARY) + "; exec " + c.command;
+
+  // One run to its end: how long a run takes, and that it replaces the list.
+  putOldList();
+  const auto started = std::chrono::steady_clock::now();
+  pid_t program = startCommand(command);
+  int status = 0;
+  ASSERT_EQ(::waitpid(program, &status, 0), program);
+  const auto runTime = std::chrono::steady_clock::now() - started;
+  reapOrphans();
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  ASSERT_TRUE(trevanox::testing::readFile(list) == newText) << "the list was not replaced";
+  EXPECT_EQ(namedLeftovers(), std::vector<std::filesystem::path>{});
+
+  std::mt19937 random(20270105);
+  std::uniform_int_distribution<long> at(
+      0, std::chrono::duration_cast<std::chrono::microseconds>(runTime * 11 / 10).count());
+  constexpr int kKills = 16;
+  int old = 0;
+  int replaced = 0;
+  for (int kill = 0; kill <= kKills; ++kill) {
+    SCOPED_TRACE(kill);
+    putOldList();
+    program = startCommand(command);
+    if (kill < kKills) {
+      std::this_thread::sleep_for(std::chrono::microseconds(at(random)));
+    } else {
+      // The last: as the finished list is being copied into the old one.
+      bool copying = false;
+      while (!copying && ::waitpid(program, &status, WNOHANG) == 0) {
+        copying = programWrites(program, list);
+      }
+      EXPECT_TRUE(copying) << "the copy into the old list was not seen";
+    }
+    ::kill(program, SIGKILL);
+    ::waitpid(program, &status, 0);
+    reapOrphans();
+    const std::string left = trevanox::testing::readFile(list);
+    if (left == oldText) {
+      ++old;
+    } else if (left == newText) {
+      ++replaced;
+    } else {
+      ADD_FAILURE() << "the list is neither the old one nor the new one: " << left.size()
+                    << " bytes, starting " << left.substr(0, 13);
+    }
+    EXPECT_EQ(namedLeftovers(), std::vector<std::filesystem::path>{});
+  }
+  RecordProperty("kept old", old);
+  RecordProperty("replaced", replaced);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Directories, KilledListTest,
+    ::testing::Values(
+        PlaceCase{"Immutable", "chattr +i d", "chattr -i d",
+                  "env TMPDIR=$PWD/tmp $T -f fr -o d/L.nmf r.txt"},
+        PlaceCase{"NotTheUsers", "chmod 755 d && chmod 666 d/L.nmf", "true",
+                  "env TMPDIR=$PWD/tmp setpriv --reuid=nobody --regid=nogroup --clear-groups "
+                  "$T -f fr -o d/L.nmf r.txt"},
+        PlaceCase{"AppendOnly", "chattr +a d", "chattr -a d", "$T -f fr -o d/L.nmf r.txt"},
+        PlaceCase{"MountedOverItsName", "mount --bind other.nmf d/L.nmf", "umount d/L.nmf",
+                  "$T -f fr -o d/L.nmf r.txt"}),
+    [](const ::testing::TestParamInfo<PlaceCase>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace trevanox::e2e
