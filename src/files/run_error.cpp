@@ -102,14 +102,19 @@ std::string_view RunError::verb() const {
 }
 
 std::string RunError::reasonText() const {
+  const std::string notes = notesText();
+  return notes.empty() ? causeText() : causeText() + "; " + notes;
+}
+
+std::string RunError::notesText() const {
   if (!norIn_.empty()) {
-    return causeText() + "; nor in " + norIn_ + ": " + std::strerror(norInCode_);
+    return "nor in " + norIn_ + ": " + std::strerror(norInCode_);
   }
-  const std::string damaged = oldDamaged_ ? "; the old list is damaged" : "";
+  std::string notes = oldDamaged_ ? "the old list is damaged" : "";
   if (!keptAs_.empty()) {
-    return causeText() + damaged + "; the new list is kept as " + keptAs_;
+    notes += (notes.empty() ? "" : "; ") + std::string("the new list is kept as ") + keptAs_;
   }
-  return causeText() + damaged;
+  return notes;
 }
 
 std::string RunError::causeText() const {

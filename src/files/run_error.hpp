@@ -53,13 +53,17 @@ class RunError {
 
   // "Cannot open ", "Cannot create ", ...: the start of the message.
   std::string_view verb() const;
-  // What follows the path and ": ", e.g. "No such file or directory".
+  // What follows the path and ": ", e.g. "No such file or directory": the
+  // cause, then any notes after "; ".
   std::string reasonText() const;
+  // The cause alone, and the notes alone ("nor in /tmp/: ...", "the new
+  // list is kept as ..."), empty when there are none.
+  std::string causeText() const;
+  std::string notesText() const;
   // One line for the user, e.g. "Cannot open report.txt: No such file or directory".
   std::string message() const;
 
  private:
-  std::string causeText() const;
   void recordTooLong(Reason reason, std::string_view path, std::size_t line, std::size_t lineLimit);
 
   int code_ = 0;

@@ -279,13 +279,16 @@ void RunDriver::showSummary(int row, int column) {
 }
 
 void RunDriver::showEnd(std::string_view before, std::string_view name, std::string_view after,
-                        bool withSummary) {
+                        bool withSummary, std::string_view below) {
   // Whatever the correction dialog left below the conversion lines goes.
   const std::string blank(TextScreen::kColumns - layout::kTextColumn + 1, ' ');
   for (int row = layout::kMessageFirstWipedRow; row <= layout::kMessageLastWipedRow; ++row) {
     screen_.printAt(blank, row, layout::kTextColumn);
   }
   printWithName(layout::kMessageRow, layout::kTextColumn, before, name, after);
+  if (!below.empty()) {
+    printWithName(layout::kMessageRow + 1, layout::kTextColumn, "", below, "");
+  }
   screen_.printAt("Press any key to end.", layout::kPressAnyKeyRow, layout::kTextColumn);
   if (withSummary) {
     showSummary(layout::kEndSummaryRow, layout::kTextColumn);
@@ -297,7 +300,19 @@ void RunDriver::showEnd(std::string_view before, std::string_view name, std::str
   waitKey();
 }
 
-void RunDriver::showFailure() { showEnd(error_.verb(), error_.path(), ": " + error_.reasonText()); }
+void RunDriver::showFailure() {
+  const std::string whole = ": " + error_.reasonText();
+  const std::string notes = error_.notesText();
+  const std::size_t width = TextScreen::kColumns - layout::kTextColumn + 1;
+  if (notes.empty() ||
+      error_.verb().size() + shownName(error_.path()).size() + whole.size() <= width) {
+    showEnd(error_.verb(), error_.path(), whole);
+    return;
+  }
+  // Too long for one row: the notes go below, so that the list's name and
+  // the cause stay whole.
+  showEnd(error_.verb(), error_.path(), ": " + error_.causeText() + ";", false, notes);
+}
 
 void RunDriver::showNoNames() {
   std::string after;

@@ -62,9 +62,10 @@ class RunDriver {
   // That the list will replace a file, when it will: the line from `column`
   // or, where it would pass column 80, as far left as it must go.
   void showReplacedList(std::string_view list, int row, int column);
-  // A message at (11, 10) that waits for a key: the run ends with it.
+  // A message at (11, 10) that waits for a key: the run ends with it;
+  // `below` (a file-system text) on the row under it, where not empty.
   void showEnd(std::string_view before, std::string_view name, std::string_view after,
-               bool withSummary = false);
+               bool withSummary = false, std::string_view below = {});
   // What the run wrote, corrected and dropped.
   void showSummary(int row, int column);
   void showFailure();

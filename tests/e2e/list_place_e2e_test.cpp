@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -267,6 +268,118 @@ INSTANTIATE_TEST_SUITE_P(
         PlaceCase{"MountedOverItsName", "mount --bind other.nmf d/L.nmf", "umount d/L.nmf",
                   "$T -f fr -o d/L.nmf r.txt"}),
     [](const ::testing::TestParamInfo<PlaceCase>& info) { return info.param.name; });
+
+// Neither the list's directory (immutable) nor $TMPDIR (immutable too)
+// takes the new file: the command line refuses the run with both reasons,
+// the old list untouched.
+TEST_F(ListPlaceE2eTest, NeitherTheDirectoryNorTmpdirTakesTheFileTheCommandLineRefuses) {
+  std::filesystem::create_directories(dir_ / "d");
+  std::filesystem::create_directories(dir_ / "ro");
+  writeFile("r.txt", report(3000));
+  writeFile("d/L.nmf", oldList(10));
+  if (runScript("chattr +i d ro").status != 0) {
+    GTEST_SKIP() << "chattr +i is not allowed here (needs root and ext4 or alike)";
+  }
+  const std::shared_ptr<void> undo(nullptr, [&](void*) { runScript("chattr -i d ro"); });
+  const Outcome r = runScript("TMPDIR=ro $T -f fr -o d/L.nmf r.txt");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "trevanox: d/L.nmf: Operation not permitted; nor in ro/: Operation not permitted\n");
+  EXPECT_EQ(readFile("d/L.nmf"), oldList(10));
+  EXPECT_EQ(namedLeftovers(), std::vector<std::filesystem::path>{});
+}
+
+// A file of the list's temporary names beside it (what a run killed as it
+// renamed its list leaves) is told once by -v, and kept.
+TEST_F(ListPlaceE2eTest, TheCommandLineTellsALeftoverOfAnEarlierRunAndKeepsIt) {
+  writeFile("r.txt", report(3));
+  writeFile("L.nmf", oldList(2));
+  writeFile("L.nmf.trevanox-Xy12Ab.tmp", listOf(2));
+  Outcome r = runScript("$T -v -f fr -o L.nmf r.txt");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(r.err.starts_with("replacing L.nmf (2 names, ")) << r.err;
+  EXPECT_TRUE(
+      r.err.ends_with(")\n3 names written to L.nmf; 0 corrected, 0 dropped.\n"
+                      "L.nmf.trevanox-Xy12Ab.tmp is left from an earlier run.\n"))
+      << r.err;
+  EXPECT_EQ(readFile("L.nmf"), listOf(3));
+  EXPECT_EQ(readFile("L.nmf.trevanox-Xy12Ab.tmp"), listOf(2));
+  // Without -v, nothing; with two of them, their names' pattern.
+  EXPECT_EQ(runScript("$T -f fr -o L.nmf r.txt").err, "");
+  writeFile("L.nmf.trevanox-000000.tmp", "");
+  r = runScript("$T -v -f fr -o L.nmf r.txt 2>&1 | tail -1 >&2");
+  EXPECT_EQ(r.err, "2 files 'L.nmf.trevanox-*.tmp' are left from earlier runs.\n");
+}
+
+struct TerminalCase {
+  const char* name;
+  std::map<std::string, std::string> environment;
+  int height;
+};
+
+void PrintTo(const TerminalCase& c, std::ostream* out) { *out << c.name; }
+
+class ListPlaceScreensTest : public ListPlaceE2eTest,
+                             public ::testing::WithParamInterface<TerminalCase> {
+ protected:
+  std::unique_ptr<TmuxSession> startProgram(std::map<std::string, std::string> environment) {
+    SessionOptions options;
+    options.workingDirectory = dir_.string();
+    options.environment = GetParam().environment;
+    options.environment.merge(environment);
+    options.height = GetParam().height;
+    return std::make_unique<TmuxSession>(shellQuote(TREVANOX_BINARY), options);
+  }
+};
+
+// The screens refuse the same run at once, before the first correction
+// stop, on the failure screen.
+TEST_P(ListPlaceScreensTest, NeitherTheDirectoryNorTmpdirTakesTheFileTheScreensRefuse) {
+  std::filesystem::create_directories(dir_ / "d");
+  std::filesystem::create_directories(dir_ / "ro");
+  writeFile("r.txt", "    1  VAN DYKE, Peter\r\n    2  ADAMS, John\r\n");
+  writeFile("d/L.nmf", oldList(10));
+  if (runScript("chattr +i d ro").status != 0) {
+    GTEST_SKIP() << "chattr +i is not allowed here (needs root and ext4 or alike)";
+  }
+  const std::shared_ptr<void> undo(nullptr, [&](void*) { runScript("chattr -i d ro"); });
+  auto session = startProgram({{"TMPDIR", "ro"}});
+  ASSERT_NO_FATAL_FAILURE(
+      answerDialogue(*session, {.report = "r.txt", .list = "d/L.nmf", .editKey = "y"}));
+  ASSERT_TRUE(session->waitForQuietPrompt("Press any key to end.", 13, 10));
+  EXPECT_EQ(session->capture()[10], "         Cannot create d/L.nmf: Operation not permitted;");
+  EXPECT_EQ(session->capture()[11], "         nor in ro/: Operation not permitted");
+  EXPECT_EQ(TmuxSession::textAt(session->capture(), 18, 15, 30), std::string(30, ' '))
+      << "a name stopped for correction";
+  session->sendKeys("x");
+  EXPECT_EQ(session->waitForExit(), 1);
+  EXPECT_EQ(readFile("d/L.nmf"), oldList(10));
+}
+
+// The completion screen tells a leftover beside the list under its summary.
+TEST_P(ListPlaceScreensTest, TheScreensTellALeftoverOfAnEarlierRun) {
+  writeFile("r.txt", "    1  ADAMS, John\r\n    2  BROWN, Ann\r\n");
+  writeFile("NAMCODE.NMF.trevanox-Xy12Ab.tmp", "ADAMS\r\n");
+  auto session = startProgram({});
+  ASSERT_NO_FATAL_FAILURE(answerDialogue(*session, {.report = "r.txt"}));
+  ASSERT_TRUE(session->waitForQuietPrompt("Finished...want to start NAMCODE (Y/n)?", 11, 15));
+  EXPECT_EQ(TmuxSession::textAt(session->capture(), 13, 15, 66),
+            "2 names written to NAMCODE.NMF; 0 corrected, 0 dropped.           ");
+  EXPECT_EQ(TmuxSession::textAt(session->capture(), 15, 15, 66),
+            "NAMCODE.NMF.trevanox-Xy12Ab.tmp is left from an earlier run.      ");
+  session->sendKeys("n");
+  EXPECT_EQ(session->waitForExit(), 0);
+  EXPECT_EQ(readFile("NAMCODE.NMF"), "ADAMS\r\nBROWN\r\n");
+  EXPECT_EQ(readFile("NAMCODE.NMF.trevanox-Xy12Ab.tmp"), "ADAMS\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, ListPlaceScreensTest,
+    ::testing::Values(TerminalCase{"Tmux", {}, 25},
+                      TerminalCase{
+                          "XtermInTheCLocale", {{"TERM", "xterm-256color"}, {"LANG", "C"}}, 25},
+                      TerminalCase{"SmallestTerminal", {}, 24}),
+    [](const ::testing::TestParamInfo<TerminalCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace trevanox::e2e
