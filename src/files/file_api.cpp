@@ -78,12 +78,11 @@ int PosixFileApi::runToItsEnd(const std::function<int()>& work) {
     *result = work();
     ::_exit(0);
   }
-  int status = 0;
-  pid_t waited = -1;
-  do {
-    waited = ::waitpid(child, &status, 0);
-  } while (waited < 0 && errno == EINTR);
-  const int outcome = waited == child && WIFEXITED(status) ? *result : kWorkCutShort;
+  // With SIGCHLD ignored (a parent may leave it so) the wait still waits,
+  // then fails: the page tells whether the work ended.
+  while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  const int outcome = *result;
   ::munmap(page, sizeof(int));
   return outcome;
 }
