@@ -177,7 +177,7 @@ constexpr int kOldNames = 500000;
 
 // SIGKILL at random points of a run, and once in the middle of copying the
 // finished list into the old one: the list is the old one whole or the new
-// one whole, never a mix, and no named file is left anywhere.
+// one whole, never a mix, and at most one named file is left, the new list.
 TEST_P(KilledListTest, ASigkillAnywhereLeavesTheOldListOrTheNewOneWhole) {
   const PlaceCase& c = GetParam();
   if (::geteuid() != 0 || std::system("command -v setpriv chattr >/dev/null") != 0) {
@@ -224,6 +224,7 @@ TEST_P(KilledListTest, ASigkillAnywhereLeavesTheOldListOrTheNewOneWhole) {
   constexpr int kKills = 16;
   int old = 0;
   int replaced = 0;
+  int leftovers = 0;
   for (int kill = 0; kill <= kKills; ++kill) {
     SCOPED_TRACE(kill);
     putOldList();
@@ -250,8 +251,20 @@ TEST_P(KilledListTest, ASigkillAnywhereLeavesTheOldListOrTheNewOneWhole) {
       ADD_FAILURE() << "the list is neither the old one nor the new one: " << left.size()
                     << " bytes, starting " << left.substr(0, 13);
     }
-    EXPECT_EQ(namedLeftovers(), std::vector<std::filesystem::path>{});
+    // Copied in from its open file, the new list has no name. Only where a
+    // rename is refused after all (a kernel that does not mark a mounted
+    // file) is it copied from a named file, which a kill in that copy
+    // leaves: one, and the whole new list.
+    const std::vector<std::filesystem::path> named = namedLeftovers();
+    EXPECT_LE(named.size(), 1u);
+    for (const std::filesystem::path& file : named) {
+      EXPECT_TRUE(trevanox::testing::readFile(file) == newText) << file << " is not the new list";
+      std::error_code ignored;
+      std::filesystem::remove(file, ignored);
+    }
+    leftovers += static_cast<int>(named.size());
   }
+  RecordProperty("named leftovers", leftovers);
   RecordProperty("kept old", old);
   RecordProperty("replaced", replaced);
 }
