@@ -157,7 +157,7 @@ void AppendWriter::finish() {
 }
 
 void AppendWriter::abandon() {
-  if (!list_.isUnfinished()) {
+  if (!list_.isRegular()) {
     // A FIFO or a device: what was handed on still goes out.
     flushBuffer();
     drainBehind();

@@ -409,7 +409,7 @@ void ListFile::syncDirectory() {
 void ListFile::commit() {
   const int fd = fd_;
   fd_ = -1;
-  if (!isUnfinished()) {
+  if (!isRegular()) {
     closeRecorded(fd);
     return;
   }
@@ -474,7 +474,7 @@ void ListFile::commit() {
 void ListFile::abandon() {
   files_.close(fd_);
   fd_ = -1;
-  if (isUnfinished()) {
+  if (isRegular()) {
     const FatalSignalsHeld held;
     dropUnfinished();
   }

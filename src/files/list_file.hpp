@@ -57,7 +57,6 @@ class ListFile {
   // The list is a regular file, written into a file of its own that the
   // commit names or copies in.
   bool isRegular() const { return mode_ != Mode::AsItIs; }
-  bool isUnfinished() const { return isRegular(); }
   // Where prepare() chose to write the list: aside, in $TMPDIR.
   bool writesAside() const { return aside_.get() >= 0; }
   // How the finished list takes the old one's place.
