@@ -535,15 +535,23 @@ TEST_F(AppendWriterTest, AListNameThatLeadsToTheReportIsRefused) {
     writer.appendText("", "", "");
     EXPECT_EQ(contents(report), "REPORT\r\n");
   }
-  // Pointed at the report after the check: caught when the list is made.
-  RunError errors;
-  AppendWriter writer(errors);
-  EXPECT_TRUE(writer.keepOff(identityOf(info), -1, list_));
-  std::filesystem::create_symlink("report.txt", list_);
-  writer.appendText(list_, "A", kCrLf);
-  writer.appendText("", "", "");
-  EXPECT_EQ(errors.reason(), RunError::Reason::IsTheReport);
-  EXPECT_EQ(contents(report), "REPORT\r\n");
+  // Pointed at the report after the check, before or after the list's file
+  // was made: caught when the first names are written.
+  for (const bool prepared : {false, true}) {
+    SCOPED_TRACE(prepared ? "prepared" : "not prepared");
+    std::filesystem::remove(list_);
+    RunError errors;
+    AppendWriter writer(errors);
+    EXPECT_TRUE(writer.keepOff(identityOf(info), -1, list_));
+    if (prepared) {
+      EXPECT_TRUE(writer.prepare(list_)) << errors.message();
+    }
+    std::filesystem::create_symlink("report.txt", list_);
+    writer.appendText(list_, "A", kCrLf);
+    writer.appendText("", "", "");
+    EXPECT_EQ(errors.reason(), RunError::Reason::IsTheReport);
+    EXPECT_EQ(contents(report), "REPORT\r\n");
+  }
   ::close(fd);
 }
 
