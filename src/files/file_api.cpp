@@ -1,6 +1,7 @@
 #include "files/file_api.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -73,8 +74,13 @@ int PosixFileApi::runToItsEnd(const std::function<int()>& work) {
     return work();
   }
   if (child == 0) {
-    // Signals the caller holds stay held here; nothing of this process's
-    // own ending (atexit, buffers, its unfinished files) is done twice.
+    // Every signal is held here, so that no handler of this process runs
+    // twice (a Ctrl-Z's would stop the copy and draw the screen again);
+    // nothing of its own ending (atexit, buffers, its unfinished files)
+    // is done here either.
+    sigset_t all;
+    sigfillset(&all);
+    ::sigprocmask(SIG_SETMASK, &all, nullptr);
     *result = work();
     ::_exit(0);
   }
