@@ -2,8 +2,8 @@
 // systemd service gives it: a GEDCOM NAME that CONC lines make 1 GB long ends
 // the run at its first MiB with its reason, and the run is never killed for
 // memory. The limit is a systemd scope where systemd runs, else a cgroup v2
-// of the test's own with the memory controller; without either the test is
-// skipped with the reason.
+// of the test's own with the memory controller, else a child of the test's
+// own cgroup v1 memory group; without any the test is skipped with the reason.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -38,7 +38,8 @@ bool writeTo(const std::filesystem::path& path, const std::string& text) {
   return static_cast<bool>(out);
 }
 
-// A cgroup v2 made for the test, with memory.max set; removed at the end.
+// A cgroup made for the test with its memory limit set (v2's memory.max or
+// v1's memory.limit_in_bytes); removed at the end.
 class MemoryCgroup {
  public:
   // Empty when it could be made; else why not.
@@ -67,13 +68,13 @@ class MemoryCgroup {
       writeTo(path_ / "memory.swap.max", "0");
       return "";
     }
-    return why;
+    return makeV1(why);
   }
   ~MemoryCgroup() { remove(); }
   const std::filesystem::path& path() const { return path_; }
   // How often the kernel killed a process of it for memory.
   int oomKills() const {
-    std::istringstream events(contentsOf(path_ / "memory.events"));
+    std::istringstream events(contentsOf(path_ / (v1_ ? "memory.oom_control" : "memory.events")));
     std::string key;
     int count = 0;
     while (events >> key >> count) {
@@ -85,6 +86,35 @@ class MemoryCgroup {
   }
 
  private:
+  // Under the v1 memory group this process is in, as a container gives it.
+  std::string makeV1(std::string why) {
+    std::istringstream groups(contentsOf("/proc/self/cgroup"));
+    std::string line;
+    std::string own;
+    while (std::getline(groups, line)) {
+      if (const auto at = line.find(":memory:"); at != std::string::npos) {
+        own = line.substr(at + 8);
+      }
+    }
+    const std::filesystem::path root =
+        std::filesystem::path("/sys/fs/cgroup/memory") / std::filesystem::path(own).relative_path();
+    if (own.empty() || !std::filesystem::exists(root / "memory.limit_in_bytes")) {
+      return why + ", and no cgroup v1 memory group";
+    }
+    path_ = root / ("trevanox-memory-test-" + std::to_string(::getpid()));
+    std::error_code error;
+    if (!std::filesystem::create_directory(path_, error) ||
+        !writeTo(path_ / "memory.limit_in_bytes", kLimit)) {
+      remove();
+      return why + ", and cannot make a cgroup under " + root.string();
+    }
+    // Without swap accounting the limit holds memory alone; swap is not
+    // where a 1 GB name would go unseen here.
+    writeTo(path_ / "memory.memsw.limit_in_bytes", kLimit);
+    v1_ = true;
+    return "";
+  }
+
   void remove() {
     if (!path_.empty()) {
       std::error_code ignored;
@@ -93,6 +123,7 @@ class MemoryCgroup {
     }
   }
   std::filesystem::path path_;
+  bool v1_ = false;
 };
 
 // Runs the shell script in `directory`, inside the cgroup when one is
@@ -126,8 +157,8 @@ TEST_F(MemoryLimitE2eTest, AGigabyteGedcomNameUnderA64MibLimitEndsWithItsReason)
       shellQuote(TREVANOX_BINARY) + " -f gedcom -o L.nmf - 2>err.txt";
   int status = -1;
   std::string limiter;
-  const std::string scope = std::string("systemd-run --scope --quiet -p MemoryMax=") + kLimit +
-                            " -p MemorySwapMax=0 ";
+  const std::string scope =
+      std::string("systemd-run --scope --quiet -p MemoryMax=") + kLimit + " -p MemorySwapMax=0 ";
   if (runIn(dir_, scope + "true >/dev/null 2>&1", std::nullopt) == 0) {
     limiter = "a systemd scope";
     status = runIn(dir_, scope + "sh -c " + shellQuote(run), std::nullopt);
