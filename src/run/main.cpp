@@ -4,12 +4,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "console/fatal_signals.hpp"
-#include "console/terminal.hpp"
+#include "console/terminal_module.hpp"
 #include "console/text_screen.hpp"
 #include "run/command_line.hpp"
 #include "run/command_run.hpp"
@@ -37,10 +38,10 @@ trevanox::RunOutcome runScreens() {
   const trevanox::Terminal* shownOn = nullptr;
   trevanox::TextScreen screen(
       [&shownOn] { return shownOn != nullptr ? shownOn->rows() : trevanox::TextScreen::kMinRows; });
-  trevanox::Terminal terminal;
-  shownOn = &terminal;
-  terminal.attach(screen);
-  trevanox::RunDriver driver(screen, terminal);
+  const std::unique_ptr<trevanox::Terminal> terminal = trevanox::openTerminal();
+  shownOn = terminal.get();
+  terminal->attach(screen);
+  trevanox::RunDriver driver(screen, *terminal);
   return driver.run();
 }
 
