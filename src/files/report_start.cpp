@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 
 #include "files/line_reader.hpp"
 #include "files/own_descriptor.hpp"
@@ -59,18 +60,20 @@ bool ReportStart::check(std::string_view path, RunError& errors, bool waitForWri
 }
 
 void ReportStart::readRegular(int fd, bool ownDescriptor) {
-  bytes_.resize(kBytes);
+  // Read into memory that is not zero-filled first: a short report's start
+  // costs the pages its bytes are in, not 64 KiB of them.
+  const std::unique_ptr<char[]> raw(new char[kBytes]);
   std::size_t got = 0;
   bool ended = false;
   if (ownDescriptor) {
     // The program's own file: read where it stands, without moving it.
     const off_t at = ::lseek(fd, 0, SEEK_CUR);
-    const ssize_t n = at < 0 ? -1 : ::pread(fd, bytes_.data(), kBytes, at);
+    const ssize_t n = at < 0 ? -1 : ::pread(fd, raw.get(), kBytes, at);
     got = n > 0 ? static_cast<std::size_t>(n) : 0;
     ended = n >= 0 && got < kBytes;
   } else {
     while (got < kBytes) {
-      const ssize_t n = files_.read(fd, bytes_.data() + got, kBytes - got);
+      const ssize_t n = files_.read(fd, raw.get() + got, kBytes - got);
       if (n < 0 && errno == EINTR) {
         continue;
       }
@@ -81,7 +84,7 @@ void ReportStart::readRegular(int fd, bool ownDescriptor) {
       got += static_cast<std::size_t>(n);
     }
   }
-  bytes_.resize(got);
+  bytes_.assign(raw.get(), got);
   whole_ = ended;
 }
 

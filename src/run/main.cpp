@@ -51,7 +51,11 @@ int main(int argc, char** argv) {
   // Before anything (curses included) changes a disposition: NAMCODE is
   // given the signal state the shell gave us.
   trevanox::rememberInheritedSignals();
-  std::setlocale(LC_ALL, "");
+  // Only what the program reads of the locale: its encoding (file names,
+  // the terminal's characters) and its messages (strerror, getopt_long).
+  // Each further category would be one more file to load at every start.
+  std::setlocale(LC_CTYPE, "");
+  std::setlocale(LC_MESSAGES, "");
   // A list whose reader went away, or a file size limit, fails the write
   // with its reason, shown as any other failure, instead of killing us.
   trevanox::ignoreWriteSignals();
