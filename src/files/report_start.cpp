@@ -41,11 +41,16 @@ bool ReportStart::check(std::string_view path, RunError& errors, bool waitForWri
     hold_ = fd;
     return peekPipe(path, errors, waitForWriter);
   }
+  bool readWell = false;
   if (opened && S_ISREG(info.st_mode) && (own || makeBlocking(files_, fd))) {
-    readRegular(fd, own.has_value());
+    readWell = readRegular(fd, own.has_value()) && !own;
   }
   if (fd >= 0) {
     files_.close(fd);
+  }
+  // A file read without a failure is opened as the conversion opens it.
+  if (readWell) {
+    return true;
   }
   // Anything else is opened once more as the conversion will open it, which
   // tells why it cannot be read.
@@ -59,12 +64,13 @@ bool ReportStart::check(std::string_view path, RunError& errors, bool waitForWri
   return true;
 }
 
-void ReportStart::readRegular(int fd, bool ownDescriptor) {
+bool ReportStart::readRegular(int fd, bool ownDescriptor) {
   // Read into memory that is not zero-filled first: a short report's start
   // costs the pages its bytes are in, not 64 KiB of them.
   const std::unique_ptr<char[]> raw(new char[kBytes]);
   std::size_t got = 0;
   bool ended = false;
+  bool failed = false;
   if (ownDescriptor) {
     // The program's own file: read where it stands, without moving it.
     const off_t at = ::lseek(fd, 0, SEEK_CUR);
@@ -79,6 +85,7 @@ void ReportStart::readRegular(int fd, bool ownDescriptor) {
       }
       if (n <= 0) {
         ended = n == 0;
+        failed = n < 0;
         break;
       }
       got += static_cast<std::size_t>(n);
@@ -86,6 +93,7 @@ void ReportStart::readRegular(int fd, bool ownDescriptor) {
   }
   bytes_.assign(raw.get(), got);
   whole_ = ended;
+  return !failed;
 }
 
 bool ReportStart::peekPipe(std::string_view path, RunError& errors, bool waitForWriter) {
