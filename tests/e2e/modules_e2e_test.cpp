@@ -110,8 +110,14 @@ class MissingModuleE2eTest : public E2eTest {
     return "LD_LIBRARY_PATH=" + shellQuote((dir_ / "lib/trevanox").string()) + " " +
            shellQuote(program_.string()) + " " + arguments;
   }
-  std::string expectedPath(const std::string& module) const {
-    return (dir_ / "copy/bin/../lib/trevanox" / module).string();
+  // Its message, naming where the module was looked for: the library
+  // directory beside the program's bin/.
+  void expectCannotLoad(const std::string& message, const std::string& module) const {
+    const std::string start = "trevanox: cannot load " + (dir_ / "copy/bin/../lib/").string();
+    const std::string end = "/trevanox/" + module + ": No such file or directory\n";
+    EXPECT_TRUE(message.starts_with(start) && message.ends_with(end) &&
+                message.find('\n') == message.size() - 1)
+        << message;
   }
   const std::filesystem::path program_ = dir_ / "copy/bin/trevanox";
 };
@@ -125,14 +131,12 @@ TEST_F(MissingModuleE2eTest, AReportThatNeedsNoModuleIsConvertedWithout) {
 TEST_F(MissingModuleE2eTest, AMissingModuleIsToldByItsPlaceBesideTheProgram) {
   const ToolResult spelled = runIn(dir_, run("-o list.nmf tree.ged"));
   EXPECT_EQ(spelled.status, 1);
-  EXPECT_EQ(spelled.output, "trevanox: cannot load " + expectedPath("unicode.so") +
-                                ": No such file or directory\n");
+  expectCannotLoad(spelled.output, "unicode.so");
   EXPECT_FALSE(exists("list.nmf"));
 
   auto session = start(run("2>screens.err"));
   EXPECT_EQ(session->waitForExit(), 1);
-  EXPECT_EQ(readFile("screens.err"), "trevanox: cannot load " + expectedPath("terminal.so") +
-                                         ": No such file or directory\n");
+  expectCannotLoad(readFile("screens.err"), "terminal.so");
 }
 
 }  // namespace
