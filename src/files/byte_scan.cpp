@@ -2,7 +2,14 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
+// glibc's header is C: C++ under clang knows no _Bool, which is bool.
+#if defined(__clang__)
+#define _Bool bool
+#endif
 #include <sys/platform/x86.h>
+#if defined(__clang__)
+#undef _Bool
+#endif
 #define TREVANOX_X86 1
 #endif
 
