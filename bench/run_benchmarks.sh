@@ -12,18 +12,23 @@
 # people of many lands repeated to 50 MB (a tenth of its names need
 # romanizing) and a 100 MB one where half of them do, each against a PAF
 # report of its size per megabyte, with its private and file-backed memory.
+# First of all, start-up: --version and a three-line Family Roots report
+# against /bin/true, and the first frame of the screens against a trivial
+# curses program (bench/first_frame.cpp, bench/trivial_curses.cpp).
 #
-# Usage: bench/run_benchmarks.sh [build-dir] [--big] [--strict] [--scripts]
+# Usage: bench/run_benchmarks.sh [build-dir] [--big] [--strict] [--scripts] [--startup]
 #   build-dir  Release build to use (default: build-bench at the repo's top)
 #   --big      also measure peak memory on 1 GB reports (about 1.5 GB of disk)
 #   --strict   exit 3 when a speed or memory goal is missed
 #   --scripts  only the trees of names in other scripts
+#   --startup  only the start-up and the first frame
 # Environment: RUNS (timed rounds, default 15), WARMUP (default 3), SIZES
 # (names per report, default "100000 1000000 10000000"), BIG_BYTES (size of
 # the --big reports, default 1G), TMPDIR (where reports go), TREVANOX (a
 # trevanox binary to time in place of the build's), BEFORE (another trevanox
 # binary, timed in the same call as "before", to compare builds), TREE_BYTES
-# (sizes of the two trees, default "50M 100M").
+# (sizes of the two trees, default "50M 100M"), STARTUP_RUNS (rounds of the
+# start-up and first-frame figures, default 101 and 31).
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -31,13 +36,15 @@ build_dir=$root/build-bench
 big=0
 strict=0
 scripts_only=0
+startup_only=0
 for arg in "$@"; do
   case $arg in
     --big) big=1 ;;
     --strict) strict=1 ;;
     --scripts) scripts_only=1 ;;
+    --startup) startup_only=1 ;;
     -h | --help)
-      sed -n '2,25p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
+      sed -n '2,31p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
       exit 0
       ;;
     -*)
@@ -64,6 +71,10 @@ goal_rss_kb=8192
 goal_tree_per_mb=1.5
 goal_private_kb=8192
 goal_tree_rss_kb=16384
+# Start-up within 2 times /bin/true; the first frame within 1.5 times that
+# of a trivial curses program.
+goal_startup=2.0
+goal_first_frame=1.5
 
 die() {
   echo "run_benchmarks.sh: $*" >&2
@@ -78,11 +89,14 @@ configure=(-S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DTREVANOX_BENC
 [ -f "$build_dir/CMakeCache.txt" ] || configure+=(-DTREVANOX_TESTS=OFF)
 cmake "${configure[@]}" >/dev/null
 cmake --build "$build_dir" -j "$(nproc)" \
-  --target trevanox trevanox-gen-report trevanox-floor trevanox-bench-runs >/dev/null
+  --target trevanox trevanox-gen-report trevanox-floor trevanox-bench-runs trevanox-first-frame \
+  trevanox-trivial-curses >/dev/null
 convert=${TREVANOX:-$build_dir/trevanox}
 generate=$build_dir/trevanox-gen-report
 floor=$build_dir/trevanox-floor
 alternate=$build_dir/trevanox-bench-runs
+first_frame=$build_dir/trevanox-first-frame
+trivial_curses=$build_dir/trevanox-trivial-curses
 # Not a CMake target: it needs nothing of the program's.
 memory=$build_dir/trevanox-private-memory
 "${CXX:-c++}" -std=c++20 -O2 -o "$memory" "$root/bench/private_memory.cpp"
@@ -179,7 +193,49 @@ summary=()
 echo "machine: $(nproc) CPUs, $(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo)"
 echo "$runs rounds after $warmup, every command once a round in turn"
 
+# Start-up: what a short run costs besides its work. The list is made anew
+# each run: replacing one flushes it to disk first, which is the disk's time.
+startup_lines=()
+if [ "$scripts_only" -eq 0 ]; then
+  startup_runs=${STARTUP_RUNS:-101}
+  frame_runs=${STARTUP_RUNS:-31}
+  printf '    1  ADAMS, John Quincy              1767\r\n    2  VAN DYKE, Peter                 1790\r\n    3  BROWN, Ann                      1801\r\n' >"$tmp/roots.txt"
+  echo
+  echo "== start-up, $startup_runs rounds: --version and a 3-line Family Roots report against /bin/true"
+  commands=(-- true /bin/true --- version "$convert" --version
+    --- report3/true "$convert" -f fr -o "$tmp/out" "$tmp/roots.txt")
+  [ -n "${BEFORE:-}" ] && commands+=(--- before-version/true "$BEFORE" --version
+    --- before-report3/true "$BEFORE" -f fr -o "$tmp/out" "$tmp/roots.txt")
+  "$alternate" --runs "$startup_runs" --warmup "$warmup" --base true --remove "$tmp/out" \
+    "${commands[@]}" >"$tmp/runs.txt" || die "start-up: a timed run failed"
+  sed 's/^/  /' "$tmp/runs.txt"
+  for name in version report3; do
+    check "$(field "$name" ratio) <= $goal_startup"
+    echo "  $name / true = $(field "$name" ratio)x (goal <= ${goal_startup}x): $verdict"
+    startup_lines+=("$(printf '%-22s %8s %8s %7s' "$name" "$(field "$name" median_ms)" \
+      "$(field true median_ms)" "$(field "$name" ratio)x")")
+  done
+  # A terminal with background-colour erase, and tmux's, which has none:
+  # there the clear is every cell written in its colour.
+  for term in xterm-256color tmux-256color; do
+    echo
+    echo "== first frame, TERM=$term, $frame_runs rounds: against a trivial curses program"
+    commands=(-- curses "$trivial_curses" --- ours "$convert")
+    [ -n "${BEFORE:-}" ] && commands+=(--- before "$BEFORE")
+    (cd "$tmp" && TERM=$term "$first_frame" --runs "$frame_runs" "${commands[@]}") >"$tmp/runs.txt" ||
+      die "first frame: a run failed"
+    sed 's/^/  /' "$tmp/runs.txt"
+    check "$(field ours ratio) <= $goal_first_frame"
+    echo "  ours / curses = $(field ours ratio)x, $(field ours bytes) bytes against" \
+      "$(field curses bytes) (goal <= ${goal_first_frame}x): $verdict"
+    startup_lines+=("$(printf '%-22s %8s %8s %7s %6s' "frame $term" "$(field ours median_ms)" \
+      "$(field curses median_ms)" "$(field ours ratio)x" "$(field ours bytes)")")
+  done
+  rm -f "$tmp/roots.txt"
+fi
+
 [ "$scripts_only" -eq 1 ] && sizes=""
+[ "$startup_only" -eq 1 ] && sizes=""
 for names in $sizes; do
   for layout in fr paf gedcom; do
     report=$tmp/$layout.txt
@@ -262,7 +318,9 @@ done
 # a name's spelling must not depend on what came before it.
 tree_lines=()
 read -r -a tree_bytes <<<"${TREE_BYTES:-50M 100M}"
-for i in 0 1; do
+tree_rounds="0 1"
+[ "$startup_only" -eq 1 ] && tree_rounds=""
+for i in $tree_rounds; do
   romanized=$([ "$i" -eq 0 ] && echo 100 || echo 500)
   bytes_goal=${tree_bytes[$i]}
   report=$tmp/tree.ged
@@ -342,6 +400,8 @@ fi
 
 echo
 echo "Summary (median wall ms; ratios: medians of the rounds' ratios; RSS in kB)"
+printf '%-22s %8s %8s %7s %6s\n' start-up ours base ratio bytes
+printf '%s\n' "${startup_lines[@]}"
 printf '%-4s %9s %10s %7s %7s %7s %8s %9s %9s %9s %7s\n' layout names bytes ours cat floor \
   ours/cat floor/cat flag/ours pipe/cat rss
 printf '%s\n' "${summary[@]}"
@@ -352,7 +412,8 @@ if [ ${#big_lines[@]} -gt 0 ]; then
   printf '%-6s %11s %9s %10s %9s\n' layout bytes names wall rss
   printf '%s\n' "${big_lines[@]}"
 fi
-echo "goals: ours / cat <= ${goal_cat} from 1,000,000 names, --flagged / ours <= ${goal_flagged}," \
+echo "goals: start-up / true <= ${goal_startup}, first frame / curses <= ${goal_first_frame}," \
+  "ours / cat <= ${goal_cat} from 1,000,000 names, --flagged / ours <= ${goal_flagged}," \
   "rss < ${goal_rss_kb} kB, gedcom / paf per MB <= ${goal_gedcom_per_mb}," \
   "trees / paf per MB <= ${goal_tree_per_mb}, private < ${goal_private_kb} kB," \
   "rss < ${goal_tree_rss_kb} kB:" \

@@ -43,4 +43,5 @@ if(trevanox_debian_flags)
   # same binary. One argument, so that a blank in the path stays in it.
   add_compile_options("-ffile-prefix-map=${CMAKE_BINARY_DIR}=.")
   string(APPEND CMAKE_EXE_LINKER_FLAGS " ${ldflags}")
+  string(APPEND CMAKE_MODULE_LINKER_FLAGS " ${ldflags}")
 endif()

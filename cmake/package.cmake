@@ -21,8 +21,11 @@ add_custom_target(trevanox_docs ALL DEPENDS ${CMAKE_BINARY_DIR}/trevanox.1.gz
 # compiler's .comment section, as Debian's own packaging does.
 install(CODE "
   if(CMAKE_INSTALL_DO_STRIP)
-    execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
-      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/trevanox\" COMMAND_ERROR_IS_FATAL ANY)
+    foreach(file bin/trevanox ${TREVANOX_MODULE_INSTALL_DIR}/unicode.so
+        ${TREVANOX_MODULE_INSTALL_DIR}/terminal.so)
+      execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${file}\" COMMAND_ERROR_IS_FATAL ANY)
+    endforeach()
   endif()")
 
 install(FILES ${CMAKE_BINARY_DIR}/trevanox.1.gz DESTINATION share/man/man1)

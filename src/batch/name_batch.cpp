@@ -9,7 +9,7 @@
 namespace trevanox {
 
 NameBatch::NameBatch(ListState& list, AppendWriter& writer, NameCorrector* corrector)
-    : list_(list), writer_(writer), corrector_(corrector), spans_(kCapacity) {}
+    : list_(list), writer_(writer), corrector_(corrector) {}
 
 std::size_t NameBatch::store(std::string_view text) {
   if (text.size() > storage_.size() - used_) {
@@ -24,6 +24,11 @@ std::size_t NameBatch::store(std::string_view text) {
 }
 
 void NameBatch::addNameSlow(std::string_view name, std::uint32_t original) {
+  // Made at the first name kept: a run whose names all go straight to the
+  // list never needs the 1000 places (48 KiB, to be zeroed at every start).
+  if (spans_.empty()) {
+    spans_.resize(kCapacity);
+  }
   spans_[count_] = Span{store(name), name.size(), here(), original};
   ++count_;
   if (count_ == kCapacity) {

@@ -1,10 +1,8 @@
 #include "batch/stop_reason.hpp"
 
-#include <unicode/normalizer2.h>
-#include <unicode/unistr.h>
-
 #include "batch/marker_table.hpp"
 #include "text/code_page.hpp"
+#include "text/unicode_module.hpp"
 
 namespace trevanox {
 
@@ -23,20 +21,7 @@ std::u32string readCharacters(std::string_view read, bool respelled) {
     return out;
   }
   // Bytes that are no UTF-8 become U+FFFD.
-  icu::UnicodeString text = icu::UnicodeString::fromUTF8(
-      icu::StringPiece(read.data(), static_cast<std::int32_t>(read.size())));
-  UErrorCode status = U_ZERO_ERROR;
-  const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
-  if (U_SUCCESS(status)) {
-    icu::UnicodeString composed = nfc->normalize(text, status);
-    if (U_SUCCESS(status)) {
-      text = std::move(composed);
-    }
-  }
-  for (std::int32_t at = 0; at < text.length(); at = text.moveIndex32(at, 1)) {
-    out += static_cast<char32_t>(text.char32At(at));
-  }
-  return out;
+  return unicodeModule().composedCharacters(read);
 }
 
 std::u32string stopReason(std::string_view name, std::string_view read, bool respelled) {

@@ -37,7 +37,7 @@ class Terminal : public KeySource {
   // The model to show; must outlive the Terminal or be detached first.
   void attach(const TextScreen& screen) { screen_ = &screen; }
 
-  int rows() const;  // the terminal's current height
+  virtual int rows() const;  // the terminal's current height
 
   // Shows the attached screen (only changed cells), then blocks for a key.
   // A resize redraws and reads on. While the terminal is smaller than the

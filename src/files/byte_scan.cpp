@@ -2,6 +2,14 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
+// glibc's header is C: C++ under clang knows no _Bool, which is bool.
+#if defined(__clang__)
+#define _Bool bool
+#endif
+#include <sys/platform/x86.h>
+#if defined(__clang__)
+#undef _Bool
+#endif
 #define TREVANOX_X86 1
 #endif
 
@@ -125,7 +133,10 @@ __attribute__((target("avx2"))) std::size_t findLineEndsAvx2(const char* chunk, 
   return findTail(chunk, i, length, afterCr, ends, count);
 }
 
-bool haveAvx2() { return __builtin_cpu_supports("avx2"); }
+// glibc's record of the processor, made as it starts: __builtin_cpu_supports
+// would link in libgcc's own, whose CPUID calls (each a trap to the
+// hypervisor on a virtual machine) cost every start-up some 0.1 ms.
+bool haveAvx2() { return CPU_FEATURE_ACTIVE(AVX2); }
 #else
 std::size_t findLineEndsAvx2(const char* chunk, std::size_t length, std::uint32_t* ends) {
   return findLineEndsSse2(chunk, length, ends);

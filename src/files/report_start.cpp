@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 
 #include "files/line_reader.hpp"
 #include "files/own_descriptor.hpp"
@@ -40,11 +41,16 @@ bool ReportStart::check(std::string_view path, RunError& errors, bool waitForWri
     hold_ = fd;
     return peekPipe(path, errors, waitForWriter);
   }
+  bool readWell = false;
   if (opened && S_ISREG(info.st_mode) && (own || makeBlocking(files_, fd))) {
-    readRegular(fd, own.has_value());
+    readWell = readRegular(fd, own.has_value()) && !own;
   }
   if (fd >= 0) {
     files_.close(fd);
+  }
+  // A file read without a failure is opened as the conversion opens it.
+  if (readWell) {
+    return true;
   }
   // Anything else is opened once more as the conversion will open it, which
   // tells why it cannot be read.
@@ -58,31 +64,36 @@ bool ReportStart::check(std::string_view path, RunError& errors, bool waitForWri
   return true;
 }
 
-void ReportStart::readRegular(int fd, bool ownDescriptor) {
-  bytes_.resize(kBytes);
+bool ReportStart::readRegular(int fd, bool ownDescriptor) {
+  // Read into memory that is not zero-filled first: a short report's start
+  // costs the pages its bytes are in, not 64 KiB of them.
+  const std::unique_ptr<char[]> raw(new char[kBytes]);
   std::size_t got = 0;
   bool ended = false;
+  bool failed = false;
   if (ownDescriptor) {
     // The program's own file: read where it stands, without moving it.
     const off_t at = ::lseek(fd, 0, SEEK_CUR);
-    const ssize_t n = at < 0 ? -1 : ::pread(fd, bytes_.data(), kBytes, at);
+    const ssize_t n = at < 0 ? -1 : ::pread(fd, raw.get(), kBytes, at);
     got = n > 0 ? static_cast<std::size_t>(n) : 0;
     ended = n >= 0 && got < kBytes;
   } else {
     while (got < kBytes) {
-      const ssize_t n = files_.read(fd, bytes_.data() + got, kBytes - got);
+      const ssize_t n = files_.read(fd, raw.get() + got, kBytes - got);
       if (n < 0 && errno == EINTR) {
         continue;
       }
       if (n <= 0) {
         ended = n == 0;
+        failed = n < 0;
         break;
       }
       got += static_cast<std::size_t>(n);
     }
   }
-  bytes_.resize(got);
+  bytes_.assign(raw.get(), got);
   whole_ = ended;
+  return !failed;
 }
 
 bool ReportStart::peekPipe(std::string_view path, RunError& errors, bool waitForWriter) {

@@ -43,7 +43,8 @@ class ReportStart {
   void release();
 
  private:
-  void readRegular(int fd, bool ownDescriptor);
+  // False when a read failed.
+  bool readRegular(int fd, bool ownDescriptor);
   bool peekPipe(std::string_view path, RunError& errors, bool waitForWriter);
 
   FileApi& files_;

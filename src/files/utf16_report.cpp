@@ -60,7 +60,7 @@ int Utf16ReportApi::close(int fd) {
   return files_.close(fd);
 }
 
-bool Utf16ReportApi::start(int fd, std::size_t have) {
+bool Utf16ReportApi::start(int fd, char* sample, std::size_t have) {
   // A read (a pipe's, above all) may give a few bytes: read on until the
   // sample is whole or the report ends. A failure here fails the read that
   // asked: a run that fails makes no list, so the bytes before it count
@@ -68,8 +68,8 @@ bool Utf16ReportApi::start(int fd, std::size_t have) {
   // does at its end line, must not end as if nothing had gone wrong).
   bool ended = false;
   bool madeBlocking = false;
-  while (have < ahead_.size()) {
-    const ssize_t more = files_.read(fd, ahead_.data() + have, ahead_.size() - have);
+  while (have < kReportTextSample) {
+    const ssize_t more = files_.read(fd, sample + have, kReportTextSample - have);
     if (more > 0) {
       have += static_cast<std::size_t>(more);
     } else if (more == 0) {
@@ -83,13 +83,12 @@ bool Utf16ReportApi::start(int fd, std::size_t have) {
       madeBlocking = true;
     } else {
       const int error = errno;
-      ahead_ = std::string();
       state_ = State::Plain;
       errno = error;
       return false;
     }
   }
-  ahead_.resize(have);
+  ahead_.assign(sample, have);
   text_ = reportTextOf(ahead_, ended);
   if (*text_ == ReportText::Utf16LittleEndian || *text_ == ReportText::Utf16BigEndian) {
     decoder_ = std::make_unique<Decoder>(
@@ -133,15 +132,16 @@ ssize_t Utf16ReportApi::read(int fd, void* buffer, std::size_t count) {
     return files_.read(fd, buffer, count);
   }
   if (state_ == State::Start) {
-    ahead_.resize(kReportTextSample);
-    const ssize_t got = files_.read(fd, ahead_.data(), ahead_.size());
+    // Read into memory that is not zero-filled first: a short report costs
+    // the pages its bytes are in, not 64 KiB of them.
+    const std::unique_ptr<char[]> sample(new char[kReportTextSample]);
+    const ssize_t got = files_.read(fd, sample.get(), kReportTextSample);
     if (got <= 0) {
       // A failure (a FIFO's first read tells whether it has a writer), or
       // an empty report: the caller sees it as it is.
-      ahead_ = std::string();
       return got;
     }
-    if (!start(fd, static_cast<std::size_t>(got))) {
+    if (!start(fd, sample.get(), static_cast<std::size_t>(got))) {
       return -1;
     }
   }

@@ -49,7 +49,8 @@ class Utf16ReportApi : public ForwardingFileApi {
   struct Decoder;
   void restart();
   // The read-ahead and the decision; false, errno set, when a read fails.
-  bool start(int fd, std::size_t have);
+  // Reads on into `sample` (kReportTextSample bytes, `have` of them read).
+  bool start(int fd, char* sample, std::size_t have);
   ssize_t handOut(std::string_view& from, void* buffer, std::size_t count);
 
   // Start: nothing read yet. Ahead: the bytes read ahead are handed out

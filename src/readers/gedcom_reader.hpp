@@ -173,7 +173,7 @@ Item& nextItem(std::vector<Item>& items, std::size_t& count) {
 // and the record's names after it wait with it, so that the list keeps the
 // file's order. A NAME whose surname stands between its slashes and needs
 // no spelling goes on from its line; any other at the line that ends it.
-template <class Names, class Speller = Cp437Speller>
+template <class Names, class Speller = NameSpeller>
 class GedcomNames {
  public:
   // `padding`: how many bytes past each line's end may be read; `text`,

@@ -6,6 +6,7 @@
 
 #include "files/utf16_report.hpp"
 #include "text/cp437_spelling.hpp"
+#include "text/name_speller.hpp"
 
 namespace trevanox {
 
@@ -61,7 +62,7 @@ class ResavedReportNames {
  private:
   Names& names_;
   const Utf16ReportApi& text_;
-  Cp437Speller speller_;
+  NameSpeller speller_;
   std::string spelled_;
   std::string original_;
 };

@@ -4,12 +4,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "console/fatal_signals.hpp"
-#include "console/terminal.hpp"
+#include "console/terminal_module.hpp"
 #include "console/text_screen.hpp"
 #include "run/command_line.hpp"
 #include "run/command_run.hpp"
@@ -37,10 +38,10 @@ trevanox::RunOutcome runScreens() {
   const trevanox::Terminal* shownOn = nullptr;
   trevanox::TextScreen screen(
       [&shownOn] { return shownOn != nullptr ? shownOn->rows() : trevanox::TextScreen::kMinRows; });
-  trevanox::Terminal terminal;
-  shownOn = &terminal;
-  terminal.attach(screen);
-  trevanox::RunDriver driver(screen, terminal);
+  const std::unique_ptr<trevanox::Terminal> terminal = trevanox::openTerminal();
+  shownOn = terminal.get();
+  terminal->attach(screen);
+  trevanox::RunDriver driver(screen, *terminal);
   return driver.run();
 }
 
@@ -50,7 +51,11 @@ int main(int argc, char** argv) {
   // Before anything (curses included) changes a disposition: NAMCODE is
   // given the signal state the shell gave us.
   trevanox::rememberInheritedSignals();
-  std::setlocale(LC_ALL, "");
+  // Only what the program reads of the locale: its encoding (file names,
+  // the terminal's characters) and its messages (strerror, getopt_long).
+  // Each further category would be one more file to load at every start.
+  std::setlocale(LC_CTYPE, "");
+  std::setlocale(LC_MESSAGES, "");
   // A list whose reader went away, or a file size limit, fails the write
   // with its reason, shown as any other failure, instead of killing us.
   trevanox::ignoreWriteSignals();

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -8,13 +7,14 @@
 
 #include "text/text_encoding.hpp"
 
-struct UConverter;
-
 namespace trevanox {
+
+class Utf16Conversion;
 
 // UTF-16 (either byte order) to UTF-8, fed in pieces as they are read: a
 // character split between two pieces waits for the rest. Unpaired
-// surrogates become U+FFFD.
+// surrogates become U+FFFD. ICU's converters do it, in the Unicode module
+// (loaded by the first decoder made).
 class Utf16Decoder {
  public:
   // False from ok() when ICU has no converter (it always has).
@@ -23,16 +23,12 @@ class Utf16Decoder {
   Utf16Decoder(const Utf16Decoder&) = delete;
   Utf16Decoder& operator=(const Utf16Decoder&) = delete;
 
-  bool ok() const { return from_ != nullptr && to_ != nullptr; }
+  bool ok() const { return conversion_ != nullptr; }
   // Appends the UTF-8 of `raw` to out; `last` says no more bytes follow.
   void decode(std::string_view raw, bool last, std::string& out);
 
  private:
-  UConverter* from_ = nullptr;
-  UConverter* to_ = nullptr;
-  std::array<char16_t, 1024> pivot_{};
-  char16_t* pivotSource_ = pivot_.data();
-  char16_t* pivotTarget_ = pivot_.data();
+  std::unique_ptr<Utf16Conversion> conversion_;
 };
 
 // The whole of `bytes` as UTF-8; a character cut short at the end is left out

@@ -40,6 +40,9 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Version)" = 1.02 ] || fail "Version is '$(field Version)'"
 grep -qE '(^|, )libncursesw6( |,|$)' <<<"$(field Depends)" ||
   fail "Depends does not name ncursesw: $(field Depends)"
+# ICU through the module that links it.
+grep -qE '(^|, )libicu[0-9]+( |,|$)' <<<"$(field Depends)" ||
+  fail "Depends does not name ICU: $(field Depends)"
 grep -qE '(^|, )libc6 \(>=' <<<"$(field Depends)" ||
   fail "Depends was not computed from the libraries: $(field Depends)"
 [ "$(field Suggests)" = dosbox ] || fail "Suggests is '$(field Suggests)', not dosbox"
@@ -63,6 +66,12 @@ for path in ./usr/bin/trevanox ./usr/share/man/man1/trevanox.1.gz \
 done
 grep -qE '^-rwxr-xr-x root/root .* \./usr/bin/trevanox$' <<<"$contents" ||
   fail "the program is not root's and executable: $(grep usr/bin/trevanox <<<"$contents")"
+# The modules, in the package's own library directory, as a shared library
+# is installed.
+for module in unicode terminal; do
+  grep -qE "^-rw-r--r-- root/root .* \./usr/lib/[^ ]*/?trevanox/$module\.so\$" <<<"$contents" ||
+    fail "the package lacks its $module module, or it is not 0644: $(grep "$module" <<<"$contents")"
+done
 
 dpkg -x "$deb" "$scratch/root"
 binary="$scratch/root/usr/bin/trevanox"
@@ -77,6 +86,13 @@ grep -qx "There is NO WARRANTY, to the extent permitted by law." <<<"$version" |
   fail "--version disclaims no warranty: $version"
 [ "$("$binary" --help | tail -n1)" = "Full documentation: man trevanox" ] ||
   fail "--help does not end with where the documentation is"
+# A GEDCOM name spelled anew loads the module from beside the installed
+# program.
+printf '0 HEAD\r\n1 CHAR UTF-8\r\n0 @I1@ INDI\r\n1 NAME Ivan /\320\227\321\213\320\272\320\276\320\262/\r\n0 TRLR\r\n' \
+  >"$scratch/tree.ged"
+"$binary" -o "$scratch/tree.nmf" "$scratch/tree.ged" || fail "the installed program could not spell a GEDCOM name"
+[ "$(cat "$scratch/tree.nmf" 2>/dev/null)" = $'Zykov\r' ] ||
+  fail "the installed program spelled $(od -c "$scratch/tree.nmf" 2>/dev/null)"
 gzip -dc "$scratch/root/usr/share/man/man1/trevanox.1.gz" | cmp -s - "$source_dir/man/trevanox.1" ||
   fail "the packaged manual page differs from man/trevanox.1"
 copyright="$scratch/root/usr/share/doc/trevanox/copyright"

@@ -1,0 +1,3 @@
+#include "console/terminal_module.hpp"
+
+extern "C" trevanox::Terminal* trevanox_open_terminal() { return new trevanox::Terminal(); }

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "text/spelling_cache.hpp"
+#include "text/spelling_notes.hpp"
+#include "text/text_encoding.hpp"
+
+namespace trevanox {
+
+class ModuleSpeller;
+
+// The readers' Cp437Speller (see cp437_spelling.hpp), made in the Unicode
+// module at the first name that needs it: a report whose names are all
+// ASCII or code page 437 never loads ICU.
+class NameSpeller {
+ public:
+  explicit NameSpeller(std::size_t cacheCapacity = SpellingCache::kDefaultCapacity);
+  ~NameSpeller();
+  NameSpeller(const NameSpeller&) = delete;
+  NameSpeller& operator=(const NameSpeller&) = delete;
+
+  SpellingNotes spellName(TextEncoding encoding, std::string_view text, std::string& out,
+                          std::string* decoded = nullptr, std::string_view language = {});
+
+  bool spell(TextEncoding encoding, std::string_view text, std::string& out,
+             std::string* decoded = nullptr, std::string_view language = {}) {
+    return spellName(encoding, text, out, decoded, language).respelled();
+  }
+
+ private:
+  std::size_t cacheCapacity_;
+  std::unique_ptr<ModuleSpeller> speller_;
+};
+
+}  // namespace trevanox
