@@ -5,6 +5,8 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -94,7 +96,25 @@ inline bool mayHoldDoubleAt(std::string_view text, std::size_t readable) {
   return text.find('@') != std::string_view::npos;
 }
 
-constexpr bool holdsDoubleAt(std::string_view text) {
+inline bool holdsDoubleAt(std::string_view text) {
+  // First whether it holds an @ at all, eight bytes at a time (a byte is
+  // an @ where it XOR @ is zero): most names hold none.
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kAts = kOnes * '@';
+  bool any = false;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size() && !any; i += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.data() + i, 8);
+    word ^= kAts;
+    any = ((word - kOnes) & ~word & (kOnes << 7)) != 0;
+  }
+  for (; i < text.size() && !any; ++i) {
+    any = text[i] == '@';
+  }
+  if (!any) {
+    return false;
+  }
   for (std::size_t i = 1; i < text.size(); ++i) {
     if (text[i] == '@' && text[i - 1] == '@') {
       return true;
@@ -298,7 +318,7 @@ class GedcomNames {
         if (inName_) {
           const char tag = text[2];
           if (tag == 'S' || tag == 'C' || tag == 'R' || tag == 'T' || tag == '_') {
-            takeNamePart(parseGedcomLine(text));
+            takeNamePart(parseShortGedcomLine(text));
           } else {
             child_ = Child::Other;
           }
@@ -307,7 +327,7 @@ class GedcomNames {
       case '3':
       case '4':
         if (inName_ && child_ != Child::Other) {
-          takeNamePart(parseGedcomLine(text));
+          takeNamePart(parseShortGedcomLine(text));
         }
         return true;
       default:
@@ -381,7 +401,9 @@ class GedcomNames {
   // A name that waits for its record's end, as the file spells it (an @@
   // made one @), with its romanizations' surnames.
   struct Waiting {
-    std::string surname;
+    std::string text;  // holds the surname
+    std::size_t offset = 0;
+    std::size_t length = 0;
     std::size_t line = 0;
     std::vector<std::string> romanized;
     std::size_t romanizedCount = 0;
@@ -724,7 +746,7 @@ class GedcomNames {
       waitingBytes_ = surname.size();
     }
     Waiting& waiting = gedcom_detail::nextItem(waiting_, waitingCount_);
-    waiting.surname.assign(surname);
+    keepSurname(waiting, surname);
     waiting.line = line;
     waiting.romanizedCount = 0;
     for (std::size_t i = 0; withRomanizations && i < romanizationCount_; ++i) {
@@ -739,10 +761,30 @@ class GedcomNames {
     }
   }
 
+  // A waiting name's surname in a string of its own: the NAME's value or
+  // SURN it lies in, taken whole (the next NAME reads them afresh; the
+  // waiting name's old string goes in its place), else a copy.
+  void keepSurname(Waiting& waiting, std::string_view surname) {
+    const std::less<const char*> before;
+    for (std::string* source : {&value_, &surn_}) {
+      const char* const start = source->data();
+      if (!before(surname.data(), start) &&
+          !before(start + source->size(), surname.data() + surname.size())) {
+        waiting.offset = static_cast<std::size_t>(surname.data() - start);
+        waiting.length = surname.size();
+        waiting.text.swap(*source);
+        return;
+      }
+    }
+    waiting.text.assign(surname);
+    waiting.offset = 0;
+    waiting.length = surname.size();
+  }
+
   void handOnWaiting() {
     for (std::size_t i = 0; i < waitingCount_; ++i) {
       const Waiting& waiting = waiting_[i];
-      handOn(waiting.surname, waiting.line,
+      handOn(std::string_view(waiting.text).substr(waiting.offset, waiting.length), waiting.line,
              std::span<const std::string>(waiting.romanized.data(), waiting.romanizedCount));
     }
     waitingCount_ = 0;

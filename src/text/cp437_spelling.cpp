@@ -196,7 +196,7 @@ Cp437Speller::Cp437Speller(std::size_t cacheCapacity) : cache_(cacheCapacity) {}
 Cp437Speller::~Cp437Speller() = default;
 
 std::string_view Cp437Speller::languageCodeOf(std::string_view language) {
-  if (language != lastLanguage_) {
+  if (language.size() != lastLanguage_.size() || !sameBytes(lastLanguage_.data(), language)) {
     lastLanguage_.assign(language);
     lastCode_ = languageCode(language);
   }
@@ -211,15 +211,19 @@ SpellingNotes Cp437Speller::spellName(TextEncoding encoding, std::string_view te
     return {};
   }
   const std::string_view code = languageCodeOf(language);
-  key_.clear();
-  // The encoding (its kind, and the converter's name), the language, the text.
-  key_.push_back(static_cast<char>(encoding.kind));
-  key_.append(encoding.converter);
-  key_.push_back('\0');
-  key_.append(code);
-  key_.push_back('\0');
-  key_.append(text);
-  if (const CachedSpelling* cached = cache_.find(key_)) {
+  // What the text is read with: the encoding (its kind, and the
+  // converter's name) and the language; made again only when they change.
+  const std::size_t contextSize = 2 + encoding.converter.size() + code.size();
+  if (key_.size() != contextSize || key_[0] != static_cast<char>(encoding.kind) ||
+      !sameBytes(key_.data() + 1, encoding.converter) ||
+      !sameBytes(key_.data() + 2 + encoding.converter.size(), code)) {
+    key_.clear();
+    key_.push_back(static_cast<char>(encoding.kind));
+    key_.append(encoding.converter);
+    key_.push_back('\0');
+    key_.append(code);
+  }
+  if (const CachedSpelling* cached = cache_.find(key_, text)) {
     out.assign(cached->spelled);
     if (decoded != nullptr) {
       decoded->assign(cached->decoded);
@@ -356,7 +360,7 @@ SpellingNotes Cp437Speller::spellName(TextEncoding encoding, std::string_view te
     decoded->assign(spelling.decoded);
   }
   const SpellingNotes result = notes;
-  cache_.put(key_, std::move(spelling));
+  cache_.put(key_, text, std::move(spelling));
   return result;
 }
 

@@ -59,6 +59,20 @@ TEST(GedcomLineTest, SplitsLevelXrefTagAndValue) {
   }
 }
 
+// The short form's parse splits every line of that form as the whole parse.
+TEST(GedcomLineTest, TheShortFormSplitsAsTheWholeParse) {
+  for (const std::string_view text :
+       {"2 SURN Smith", "2 SURN", "2 SURN ", "3 CONC  two blanks", "2 _MARNM /Married/",
+        "2 SURN\tTabbed", "4 CONT", "9 X y z", "2 ROMN Taro /Yamada/\r", "1 NAME \xD0\x97"}) {
+    const GedcomLine whole = parseGedcomLine(text);
+    const GedcomLine shortForm = parseShortGedcomLine(text);
+    EXPECT_EQ(shortForm.level, whole.level) << text;
+    EXPECT_EQ(shortForm.tag, whole.tag) << text;
+    EXPECT_EQ(shortForm.value, whole.value) << text;
+    EXPECT_EQ(shortForm.value.data(), whole.value.data()) << text;
+  }
+}
+
 TEST(GedcomSurnameTest, TakesTheTextBetweenTheSlashesElseTheSurn) {
   struct Case {
     std::string_view value;
