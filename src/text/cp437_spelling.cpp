@@ -165,8 +165,17 @@ struct Cp437Speller::Icu {
     return transforms.back().second;
   }
 
-  // A romanization in plain ASCII: Latin-ASCII, then no marks at all.
+  // A romanization in plain ASCII: Latin-ASCII, then no marks at all. Text
+  // in ASCII already is left as it is (Latin-ASCII changes no ASCII), so
+  // that Latin-ASCII is only made for a file that needs it.
   void toAscii(icu::UnicodeString& text) {
+    bool ascii = true;
+    for (int32_t i = 0; i < text.length() && ascii; ++i) {
+      ascii = text.charAt(i) < 0x80;
+    }
+    if (ascii) {
+      return;
+    }
     transform("Latin-ASCII").apply(text);
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
