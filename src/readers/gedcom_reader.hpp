@@ -98,19 +98,26 @@ inline bool mayHoldDoubleAt(std::string_view text, std::size_t readable) {
 
 inline bool holdsDoubleAt(std::string_view text) {
   // First whether it holds an @ at all, eight bytes at a time (a byte is
-  // an @ where it XOR @ is zero): most names hold none.
+  // an @ where it XOR @ is zero), the last eight in a load that may overlap
+  // the one before: most names hold none.
   constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-  constexpr std::uint64_t kAts = kOnes * '@';
-  bool any = false;
-  std::size_t i = 0;
-  for (; i + 8 <= text.size() && !any; i += 8) {
+  const auto holdsAt = [](const char* at) {
     std::uint64_t word = 0;
-    std::memcpy(&word, text.data() + i, 8);
-    word ^= kAts;
-    any = ((word - kOnes) & ~word & (kOnes << 7)) != 0;
-  }
-  for (; i < text.size() && !any; ++i) {
-    any = text[i] == '@';
+    std::memcpy(&word, at, 8);
+    word ^= kOnes * '@';
+    return ((word - kOnes) & ~word & (kOnes << 7)) != 0;
+  };
+  const std::size_t n = text.size();
+  bool any = false;
+  if (n >= 8) {
+    for (std::size_t i = 0; i + 8 < n; i += 8) {
+      any |= holdsAt(text.data() + i);
+    }
+    any |= holdsAt(text.data() + n - 8);
+  } else {
+    for (const char c : text) {
+      any |= c == '@';
+    }
   }
   if (!any) {
     return false;

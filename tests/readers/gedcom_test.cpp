@@ -73,6 +73,28 @@ TEST(GedcomLineTest, TheShortFormSplitsAsTheWholeParse) {
   }
 }
 
+// An @@ is found wherever it stands, whatever the text's length (the @
+// looked for eight bytes at a time, the last eight overlapping).
+TEST(GedcomLineTest, FindsADoubleAtAnywhere) {
+  const std::string letters = "abcdefghijklmnopq";
+  for (std::size_t length = 0; length <= letters.size(); ++length) {
+    const std::string plain = letters.substr(0, length);
+    EXPECT_FALSE(gedcom_detail::holdsDoubleAt(plain)) << plain;
+    for (std::size_t at = 0; at + 1 < length; ++at) {
+      std::string text = plain;
+      text[at] = '@';
+      EXPECT_FALSE(gedcom_detail::holdsDoubleAt(text)) << text;
+      text[at + 1] = '@';
+      EXPECT_TRUE(gedcom_detail::holdsDoubleAt(text)) << text;
+      if (at + 2 < length) {
+        text[at + 1] = 'x';
+        text[at + 2] = '@';
+        EXPECT_FALSE(gedcom_detail::holdsDoubleAt(text)) << text;  // @x@
+      }
+    }
+  }
+}
+
 TEST(GedcomSurnameTest, TakesTheTextBetweenTheSlashesElseTheSurn) {
   struct Case {
     std::string_view value;
