@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -408,9 +407,7 @@ class GedcomNames {
   // A name that waits for its record's end, as the file spells it (an @@
   // made one @), with its romanizations' surnames.
   struct Waiting {
-    std::string text;  // holds the surname
-    std::size_t offset = 0;
-    std::size_t length = 0;
+    std::string surname;
     std::size_t line = 0;
     std::vector<std::string> romanized;
     std::size_t romanizedCount = 0;
@@ -753,7 +750,7 @@ class GedcomNames {
       waitingBytes_ = surname.size();
     }
     Waiting& waiting = gedcom_detail::nextItem(waiting_, waitingCount_);
-    keepSurname(waiting, surname);
+    waiting.surname.assign(surname);
     waiting.line = line;
     waiting.romanizedCount = 0;
     for (std::size_t i = 0; withRomanizations && i < romanizationCount_; ++i) {
@@ -768,30 +765,10 @@ class GedcomNames {
     }
   }
 
-  // A waiting name's surname in a string of its own: the NAME's value or
-  // SURN it lies in, taken whole (the next NAME reads them afresh; the
-  // waiting name's old string goes in its place), else a copy.
-  void keepSurname(Waiting& waiting, std::string_view surname) {
-    const std::less<const char*> before;
-    for (std::string* source : {&value_, &surn_}) {
-      const char* const start = source->data();
-      if (!before(surname.data(), start) &&
-          !before(start + source->size(), surname.data() + surname.size())) {
-        waiting.offset = static_cast<std::size_t>(surname.data() - start);
-        waiting.length = surname.size();
-        waiting.text.swap(*source);
-        return;
-      }
-    }
-    waiting.text.assign(surname);
-    waiting.offset = 0;
-    waiting.length = surname.size();
-  }
-
   void handOnWaiting() {
     for (std::size_t i = 0; i < waitingCount_; ++i) {
       const Waiting& waiting = waiting_[i];
-      handOn(std::string_view(waiting.text).substr(waiting.offset, waiting.length), waiting.line,
+      handOn(waiting.surname, waiting.line,
              std::span<const std::string>(waiting.romanized.data(), waiting.romanizedCount));
     }
     waitingCount_ = 0;
