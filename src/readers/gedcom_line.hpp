@@ -76,4 +76,21 @@ constexpr GedcomLine parseGedcomLine(std::string_view text) {
   return line;
 }
 
+// parseGedcomLine for a line already seen to start "N T": N one digit, a
+// space, T neither a blank nor an @. Most lines have that form; for them
+// the tag runs from the third byte to the next blank.
+constexpr GedcomLine parseShortGedcomLine(std::string_view text) {
+  GedcomLine line;
+  std::size_t end = 3;
+  while (end < text.size() && !gedcom_detail::isBlank(text[end])) {
+    ++end;
+  }
+  line.level = text[0] - '0';
+  line.tag = text.substr(2, end - 2);
+  if (end < text.size()) {
+    line.value = text.substr(end + 1);
+  }
+  return line;
+}
+
 }  // namespace trevanox

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -94,7 +95,32 @@ inline bool mayHoldDoubleAt(std::string_view text, std::size_t readable) {
   return text.find('@') != std::string_view::npos;
 }
 
-constexpr bool holdsDoubleAt(std::string_view text) {
+inline bool holdsDoubleAt(std::string_view text) {
+  // First whether it holds an @ at all, eight bytes at a time (a byte is
+  // an @ where it XOR @ is zero), the last eight in a load that may overlap
+  // the one before: most names hold none.
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  const auto holdsAt = [](const char* at) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, at, 8);
+    word ^= kOnes * '@';
+    return ((word - kOnes) & ~word & (kOnes << 7)) != 0;
+  };
+  const std::size_t n = text.size();
+  bool any = false;
+  if (n >= 8) {
+    for (std::size_t i = 0; i + 8 < n; i += 8) {
+      any |= holdsAt(text.data() + i);
+    }
+    any |= holdsAt(text.data() + n - 8);
+  } else {
+    for (const char c : text) {
+      any |= c == '@';
+    }
+  }
+  if (!any) {
+    return false;
+  }
   for (std::size_t i = 1; i < text.size(); ++i) {
     if (text[i] == '@' && text[i - 1] == '@') {
       return true;
@@ -298,7 +324,7 @@ class GedcomNames {
         if (inName_) {
           const char tag = text[2];
           if (tag == 'S' || tag == 'C' || tag == 'R' || tag == 'T' || tag == '_') {
-            takeNamePart(parseGedcomLine(text));
+            takeNamePart(parseShortGedcomLine(text));
           } else {
             child_ = Child::Other;
           }
@@ -307,7 +333,7 @@ class GedcomNames {
       case '3':
       case '4':
         if (inName_ && child_ != Child::Other) {
-          takeNamePart(parseGedcomLine(text));
+          takeNamePart(parseShortGedcomLine(text));
         }
         return true;
       default:

@@ -165,8 +165,17 @@ struct Cp437Speller::Icu {
     return transforms.back().second;
   }
 
-  // A romanization in plain ASCII: Latin-ASCII, then no marks at all.
+  // A romanization in plain ASCII: Latin-ASCII, then no marks at all. Text
+  // in ASCII already is left as it is (Latin-ASCII changes no ASCII), so
+  // that Latin-ASCII is only made for a file that needs it.
   void toAscii(icu::UnicodeString& text) {
+    bool ascii = true;
+    for (int32_t i = 0; i < text.length() && ascii; ++i) {
+      ascii = text.charAt(i) < 0x80;
+    }
+    if (ascii) {
+      return;
+    }
     transform("Latin-ASCII").apply(text);
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
@@ -196,7 +205,7 @@ Cp437Speller::Cp437Speller(std::size_t cacheCapacity) : cache_(cacheCapacity) {}
 Cp437Speller::~Cp437Speller() = default;
 
 std::string_view Cp437Speller::languageCodeOf(std::string_view language) {
-  if (language != lastLanguage_) {
+  if (language.size() != lastLanguage_.size() || !sameBytes(lastLanguage_.data(), language)) {
     lastLanguage_.assign(language);
     lastCode_ = languageCode(language);
   }
@@ -211,15 +220,19 @@ SpellingNotes Cp437Speller::spellName(TextEncoding encoding, std::string_view te
     return {};
   }
   const std::string_view code = languageCodeOf(language);
-  key_.clear();
-  // The encoding (its kind, and the converter's name), the language, the text.
-  key_.push_back(static_cast<char>(encoding.kind));
-  key_.append(encoding.converter);
-  key_.push_back('\0');
-  key_.append(code);
-  key_.push_back('\0');
-  key_.append(text);
-  if (const CachedSpelling* cached = cache_.find(key_)) {
+  // What the text is read with: the encoding (its kind, and the
+  // converter's name) and the language; made again only when they change.
+  const std::size_t contextSize = 2 + encoding.converter.size() + code.size();
+  if (key_.size() != contextSize || key_[0] != static_cast<char>(encoding.kind) ||
+      !sameBytes(key_.data() + 1, encoding.converter) ||
+      !sameBytes(key_.data() + 2 + encoding.converter.size(), code)) {
+    key_.clear();
+    key_.push_back(static_cast<char>(encoding.kind));
+    key_.append(encoding.converter);
+    key_.push_back('\0');
+    key_.append(code);
+  }
+  if (const CachedSpelling* cached = cache_.find(key_, text)) {
     out.assign(cached->spelled);
     if (decoded != nullptr) {
       decoded->assign(cached->decoded);
@@ -356,7 +369,7 @@ SpellingNotes Cp437Speller::spellName(TextEncoding encoding, std::string_view te
     decoded->assign(spelling.decoded);
   }
   const SpellingNotes result = notes;
-  cache_.put(key_, std::move(spelling));
+  cache_.put(key_, text, std::move(spelling));
   return result;
 }
 

@@ -2,15 +2,38 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
+#include <cstring>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "text/spelling_notes.hpp"
 
 namespace trevanox {
+
+// Whether the bytes at `at` are those of `text`, inline: names and the keys
+// they are kept under are a few dozen bytes, too few for a call to pay.
+inline bool sameBytes(const char* at, std::string_view text) {
+  const char* const p = text.data();
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t a = 0;
+    std::uint64_t b = 0;
+    std::memcpy(&a, at + i, 8);
+    std::memcpy(&b, p + i, 8);
+    if (a != b) {
+      return false;
+    }
+  }
+  for (; i < n; ++i) {
+    if (at[i] != p[i]) {
+      return false;
+    }
+  }
+  return true;
+}
 
 // A name's spelling as Cp437Speller made it.
 struct CachedSpelling {
@@ -23,6 +46,11 @@ struct CachedSpelling {
 // look-up instead of ICU's transforms. Bounded: once full, a name not
 // looked up since the clock hand last passed it makes room (second
 // chance), so memory stays the same however long the file is.
+//
+// A spelling is kept under a text and what it was read with (`context`:
+// its encoding and language, as the speller writes them), the two apart so
+// that a look-up builds no key: it hashes them and compares the kept
+// key's bytes, and allocates nothing.
 class SpellingCache {
  public:
   static constexpr std::size_t kDefaultCapacity = 4096;
@@ -31,30 +59,38 @@ class SpellingCache {
   SpellingCache(const SpellingCache&) = delete;
   SpellingCache& operator=(const SpellingCache&) = delete;
 
-  // The spelling kept under key, or null. Valid until the next put.
-  const CachedSpelling* find(std::string_view key);
-  // Keeps a spelling under key, making room when full.
-  void put(std::string_view key, CachedSpelling spelling);
+  // The spelling kept under context and text, or null. Valid until the
+  // next put.
+  const CachedSpelling* find(std::string_view context, std::string_view text);
+  const CachedSpelling* find(std::string_view text) { return find({}, text); }
+  // Keeps a spelling under context and text, making room when full.
+  void put(std::string_view context, std::string_view text, CachedSpelling spelling);
+  void put(std::string_view text, CachedSpelling spelling) { put({}, text, std::move(spelling)); }
 
-  std::size_t size() const { return index_.size(); }
+  std::size_t size() const { return size_; }
   std::size_t capacity() const { return capacity_; }
 
  private:
   struct Slot {
-    std::string key;
+    std::string key;  // context, then text
+    std::size_t contextSize = 0;
+    std::uint64_t hash = 0;
     CachedSpelling spelling;
     bool used = false;
   };
-  struct KeyHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view key) const {
-      return std::hash<std::string_view>{}(key);
-    }
-  };
+
+  static std::uint64_t hashOf(std::string_view context, std::string_view text);
+  // Where the key is in table_, or where it would go (an empty entry).
+  std::size_t probe(std::uint64_t hash, std::string_view context, std::string_view text) const;
+  void erase(std::size_t at);
 
   std::size_t capacity_;
-  std::vector<Slot> slots_;  // never reallocated once full: index_ views their keys
-  std::unordered_map<std::string_view, std::size_t, KeyHash, std::equal_to<>> index_;
+  std::size_t size_ = 0;
+  std::vector<Slot> slots_;
+  // Open addressing, at most half full: each entry a slot's index + 1, or
+  // 0 for none. Linear probing, entries moved back when one is erased.
+  std::vector<std::uint32_t> table_;
+  std::size_t mask_ = 0;
   std::size_t hand_ = 0;
 };
 

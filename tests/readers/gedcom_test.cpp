@@ -59,6 +59,42 @@ TEST(GedcomLineTest, SplitsLevelXrefTagAndValue) {
   }
 }
 
+// The short form's parse splits every line of that form as the whole parse.
+TEST(GedcomLineTest, TheShortFormSplitsAsTheWholeParse) {
+  for (const std::string_view text :
+       {"2 SURN Smith", "2 SURN", "2 SURN ", "3 CONC  two blanks", "2 _MARNM /Married/",
+        "2 SURN\tTabbed", "4 CONT", "9 X y z", "2 ROMN Taro /Yamada/\r", "1 NAME \xD0\x97"}) {
+    const GedcomLine whole = parseGedcomLine(text);
+    const GedcomLine shortForm = parseShortGedcomLine(text);
+    EXPECT_EQ(shortForm.level, whole.level) << text;
+    EXPECT_EQ(shortForm.tag, whole.tag) << text;
+    EXPECT_EQ(shortForm.value, whole.value) << text;
+    EXPECT_EQ(shortForm.value.data(), whole.value.data()) << text;
+  }
+}
+
+// An @@ is found wherever it stands, whatever the text's length (the @
+// looked for eight bytes at a time, the last eight overlapping).
+TEST(GedcomLineTest, FindsADoubleAtAnywhere) {
+  const std::string letters = "abcdefghijklmnopq";
+  for (std::size_t length = 0; length <= letters.size(); ++length) {
+    const std::string plain = letters.substr(0, length);
+    EXPECT_FALSE(gedcom_detail::holdsDoubleAt(plain)) << plain;
+    for (std::size_t at = 0; at + 1 < length; ++at) {
+      std::string text = plain;
+      text[at] = '@';
+      EXPECT_FALSE(gedcom_detail::holdsDoubleAt(text)) << text;
+      text[at + 1] = '@';
+      EXPECT_TRUE(gedcom_detail::holdsDoubleAt(text)) << text;
+      if (at + 2 < length) {
+        text[at + 1] = 'x';
+        text[at + 2] = '@';
+        EXPECT_FALSE(gedcom_detail::holdsDoubleAt(text)) << text;  // @x@
+      }
+    }
+  }
+}
+
 TEST(GedcomSurnameTest, TakesTheTextBetweenTheSlashesElseTheSurn) {
   struct Case {
     std::string_view value;

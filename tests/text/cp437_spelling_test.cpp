@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -313,6 +314,45 @@ TEST(SpellingCacheTest, HoldsAtMostItsCapacityAndGivesRecentUseASecondChance) {
   put(longKey);
   ASSERT_NE(cache.find(longKey), nullptr);
   EXPECT_EQ(cache.find(longKey)->decoded, longKey);
+}
+
+// A text is kept apart for each context (its encoding and language), and
+// after any run of evictions every key the cache holds is found, with its
+// own spelling, and no other.
+TEST(SpellingCacheTest, KeepsEachContextApartAndFindsWhatItHoldsAfterEvictions) {
+  SpellingCache cache(8);
+  cache.put("uk", "Text", CachedSpelling{"uk!", "", {}});
+  cache.put("ru", "Text", CachedSpelling{"ru!", "", {}});
+  cache.put("", "ukText", CachedSpelling{"joined!", "", {}});
+  ASSERT_NE(cache.find("uk", "Text"), nullptr);
+  EXPECT_EQ(cache.find("uk", "Text")->spelled, "uk!");
+  EXPECT_EQ(cache.find("ru", "Text")->spelled, "ru!");
+  EXPECT_EQ(cache.find("ukText")->spelled, "joined!");
+  EXPECT_EQ(cache.find("u", "kText"), nullptr);
+  EXPECT_EQ(cache.find("be", "Text"), nullptr);
+
+  std::vector<std::string> keys;  // distinct, in no order
+  for (int i = 0; i < 300; ++i) {
+    keys.push_back("name" + std::to_string(i * 7919 % 1000));
+  }
+  SpellingCache small(8);
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    small.put("ctx", keys[i], CachedSpelling{keys[i] + "!", keys[i], {}});
+    if (i % 3 == 0) {
+      small.find("ctx", keys[i / 2]);  // some older ones looked up again
+    }
+    ASSERT_NE(small.find("ctx", keys[i]), nullptr) << keys[i];
+    std::size_t held = 0;
+    for (std::size_t k = 0; k <= i; ++k) {
+      if (const CachedSpelling* found = small.find("ctx", keys[k])) {
+        EXPECT_EQ(found->spelled, keys[k] + "!");
+        ++held;
+      }
+      EXPECT_EQ(small.find("other", keys[k]), nullptr);
+    }
+    EXPECT_EQ(held, small.size()) << "after " << keys[i];
+    EXPECT_EQ(small.size(), std::min<std::size_t>(i + 1, 8));
+  }
 }
 
 TEST(Cp437SpellerTest, AsciiAndUtf8Checks) {

@@ -71,6 +71,20 @@ TEST(RuleTransformTest, SpellsAsIcusOwnTransform) {
   }
 }
 
+// The speller leaves a romanization in ASCII as it is rather than make
+// Latin-ASCII for it: ICU's Latin-ASCII changes no ASCII text.
+TEST(RuleTransformTest, LatinAsciiLeavesAsciiAsItIs) {
+  std::string every;
+  for (char c = ' '; c <= '~'; ++c) {
+    every.push_back(c);
+  }
+  for (const std::string_view text :
+       {std::string_view(every), std::string_view("Zaytsev"), std::string_view("O'Brien-Smith"),
+        std::string_view("a--b")}) {
+    EXPECT_EQ(spellWithIcu("Latin-ASCII", text), text);
+  }
+}
+
 TEST(RuleTransformTest, NoRulesNoTransform) {
   EXPECT_EQ(RuleTransform::make("No-Such/Transform"), nullptr);
   EXPECT_EQ(RuleTransform::make(""), nullptr);
