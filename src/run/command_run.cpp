@@ -17,6 +17,7 @@
 #include "files/write_behind.hpp"
 #include "readers/layout_guess.hpp"
 #include "text/code_page.hpp"
+#include "text/grouped_number.hpp"
 
 namespace trevanox {
 
@@ -163,6 +164,8 @@ int convert(const CommandLine& command, std::FILE* err, FileApi& api) {
     return noNames(command, *layout, files, err, false);
   }
   if (command.verbose) {
+    // Lines of the command line: counts as the locale groups them.
+    const DigitGrouping grouping = localeGrouping();
     const std::string report = label(command, files, files.report);
     if (!outcome.unknownEncoding.empty()) {
       complain(err, report,
@@ -176,14 +179,16 @@ int convert(const CommandLine& command, std::FILE* err, FileApi& api) {
     if (outcome.unspellableCount > outcome.unspellableNames.size()) {
       complain(err, report,
                "dropped " +
-                   std::to_string(outcome.unspellableCount - outcome.unspellableNames.size()) +
+                   groupedNumber(outcome.unspellableCount - outcome.unspellableNames.size(),
+                                 grouping) +
                    " more such names");
     }
     if (replaced) {
       std::fprintf(err, "replacing %s (%s)\n", label(command, files, files.list).c_str(),
-                   existingListText(*replaced).c_str());
+                   existingListText(*replaced, grouping).c_str());
     }
-    std::fprintf(err, "%s\n", runSummary(outcome, label(command, files, files.list)).c_str());
+    std::fprintf(err, "%s\n",
+                 runSummary(outcome, label(command, files, files.list), grouping).c_str());
   }
   return 0;
 }

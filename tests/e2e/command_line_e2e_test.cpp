@@ -606,6 +606,53 @@ TEST_F(CommandLineE2eTest, VerboseTellsTheListItReplaced) {
   EXPECT_EQ(readFile("NAMCODE.NMF"), kRootsList);
 }
 
+// -v groups its counts as LC_NUMERIC does; the screens' commas stay.
+TEST_F(CommandLineE2eTest, VerboseGroupsTheCountsAsTheLocaleDoes) {
+  std::string report, list;
+  for (int i = 1; i <= 1204; ++i) {
+    const std::string number = std::to_string(i);
+    report += std::string(5 - number.size(), ' ') + number + "  SMITH" + number + ", Ann\r\n";
+    list += "OLD" + std::to_string(i) + "\r\n";
+  }
+  writeFile("many.txt", report);
+  // Locales of the test's own, so that none need be installed.
+  const Result made = runShell(
+      "mkdir locales && localedef -i en_US -f UTF-8 locales/en_US.UTF-8 && "
+      "localedef -i de_DE -f UTF-8 locales/de_DE.UTF-8",
+      dir_);
+  if (made.status != 0) {
+    GTEST_SKIP() << "no en_US and de_DE locales can be made here: " << made.err;
+  }
+  struct Case {
+    const char* locale;
+    std::string count;
+  };
+  const Case cases[] = {
+      {"C", "1204"}, {"C.UTF-8", "1204"}, {"en_US.UTF-8", "1,204"}, {"de_DE.UTF-8", "1.204"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale);
+    writeFile("NAMCODE.NMF", list);
+    const Result r = runShell("touch -d '2026-12-12 12:00 UTC' NAMCODE.NMF; LOCPATH=$PWD/locales "
+                              "LC_ALL=" + std::string(c.locale) + " $T -v -f fr many.txt",
+                              dir_);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "replacing NAMCODE.NMF (" + c.count + " names, 12 Dec 2026)\n" + c.count +
+                         " names written to NAMCODE.NMF; 0 corrected, 0 dropped.\n");
+  }
+  // The Save question's line, in German, keeps the screens' own grouping.
+  writeFile("NAMCODE.NMF", list);
+  runShell("touch -d '2026-12-12 12:00 UTC' NAMCODE.NMF", dir_);
+  auto session =
+      start(shellQuote(TREVANOX_BINARY),
+            {{"LANG", "de_DE.UTF-8"}, {"LOCPATH", (dir_ / "locales").string()}});
+  ASSERT_TRUE(session->waitForTextAt("Enter [path]FileName of your name list:  ", 5, 1));
+  session->sendKeys("many.txt");
+  session->sendKey("Enter");
+  // Too long for columns 15 to 80, the line starts a little to the left.
+  EXPECT_TRUE(session->waitForTextAt(
+      "NAMCODE.NMF exists (1,204 names, 12 Dec 2026); it will be replaced.", 7, 14));
+}
+
 // --flagged shows the names as the screens do, in the locale's encoding,
 // at a terminal and into a file alike (the list itself stays code page 437).
 TEST_F(CommandLineE2eTest, FlaggedNamesAtATerminalAreInTheTerminalsEncoding) {
