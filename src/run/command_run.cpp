@@ -177,11 +177,11 @@ int convert(const CommandLine& command, std::FILE* err, FileApi& api) {
                "dropped " + quotedWord(name) + ": no letter of it is in code page 437");
     }
     if (outcome.unspellableCount > outcome.unspellableNames.size()) {
-      complain(err, report,
-               "dropped " +
-                   groupedNumber(outcome.unspellableCount - outcome.unspellableNames.size(),
-                                 grouping) +
-                   " more such names");
+      complain(
+          err, report,
+          "dropped " +
+              groupedNumber(outcome.unspellableCount - outcome.unspellableNames.size(), grouping) +
+              " more such names");
     }
     if (replaced) {
       std::fprintf(err, "replacing %s (%s)\n", label(command, files, files.list).c_str(),

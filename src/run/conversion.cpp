@@ -204,8 +204,8 @@ ConversionOutcome convertReport(const ConversionRequest& request, RunError& erro
 }
 
 std::string summaryBeforeName(const ConversionOutcome& outcome, const DigitGrouping& grouping) {
-  return groupedNumber(outcome.namesWritten, grouping) + (outcome.namesWritten == 1 ? " name" : " names") +
-         " written to ";
+  return groupedNumber(outcome.namesWritten, grouping) +
+         (outcome.namesWritten == 1 ? " name" : " names") + " written to ";
 }
 
 namespace {
@@ -226,7 +226,8 @@ std::string withoutSurnameText(const ConversionOutcome& outcome, const DigitGrou
   if (n == 0) {
     return {};
   }
-  return "; " + groupedNumber(n, grouping) + (n == 1 ? " person gave" : " persons gave") + " no surname";
+  return "; " + groupedNumber(n, grouping) + (n == 1 ? " person gave" : " persons gave") +
+         " no surname";
 }
 
 std::string countsText(const ConversionOutcome& outcome, const DigitGrouping& grouping) {
@@ -265,9 +266,9 @@ std::vector<std::string> summaryRows(const ConversionOutcome& outcome, std::stri
   if (const std::string counts = countsText(outcome, grouping); counts.size() <= width) {
     rows.push_back(counts);
   } else {
-    rows.push_back(countPart(outcome.namesCorrected, outcome.namesCorrectedAsBefore, "corrected",
-                             grouping) +
-                   ",");
+    rows.push_back(
+        countPart(outcome.namesCorrected, outcome.namesCorrectedAsBefore, "corrected", grouping) +
+        ",");
     const std::string persons = withoutSurnameText(outcome, grouping);
     const std::string dropped =
         countPart(outcome.namesDropped, outcome.namesDroppedAsBefore, "dropped", grouping);

@@ -632,9 +632,11 @@ TEST_F(CommandLineE2eTest, VerboseGroupsTheCountsAsTheLocaleDoes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.locale);
     writeFile("NAMCODE.NMF", list);
-    const Result r = runShell("touch -d '2026-12-12 12:00 UTC' NAMCODE.NMF; LOCPATH=$PWD/locales "
-                              "LC_ALL=" + std::string(c.locale) + " $T -v -f fr many.txt",
-                              dir_);
+    const Result r = runShell(
+        "touch -d '2026-12-12 12:00 UTC' NAMCODE.NMF; LOCPATH=$PWD/locales "
+        "LC_ALL=" +
+            std::string(c.locale) + " $T -v -f fr many.txt",
+        dir_);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "replacing NAMCODE.NMF (" + c.count + " names, 12 Dec 2026)\n" + c.count +
                          " names written to NAMCODE.NMF; 0 corrected, 0 dropped.\n");
@@ -642,9 +644,8 @@ TEST_F(CommandLineE2eTest, VerboseGroupsTheCountsAsTheLocaleDoes) {
   // The Save question's line, in German, keeps the screens' own grouping.
   writeFile("NAMCODE.NMF", list);
   runShell("touch -d '2026-12-12 12:00 UTC' NAMCODE.NMF", dir_);
-  auto session =
-      start(shellQuote(TREVANOX_BINARY),
-            {{"LANG", "de_DE.UTF-8"}, {"LOCPATH", (dir_ / "locales").string()}});
+  auto session = start(shellQuote(TREVANOX_BINARY),
+                       {{"LANG", "de_DE.UTF-8"}, {"LOCPATH", (dir_ / "locales").string()}});
   ASSERT_TRUE(session->waitForTextAt("Enter [path]FileName of your name list:  ", 5, 1));
   session->sendKeys("many.txt");
   session->sendKey("Enter");
