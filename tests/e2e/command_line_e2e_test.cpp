@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -133,8 +134,21 @@ const std::string kGedcom =
     "0 TRLR\r\n";
 const std::string kGedcomList = "van Dyke\r\nZielinska\r\nM\x81ller\r\n";
 const std::string kTryHelp = "Try 'trevanox --help' for more information.\n";
+// The version is debian/changelog's latest entry's, whatever binary is tested.
+std::string changelogVersion() {
+  std::ifstream changelog(std::string(TREVANOX_SOURCE_DIR) + "/debian/changelog");
+  std::string line;
+  std::getline(changelog, line);
+  const std::size_t open = line.find(" (");
+  const std::size_t close = line.find(") ");
+  if (!line.starts_with("trevanox (") || open == std::string::npos || close == std::string::npos) {
+    return "(debian/changelog begins with '" + line + "')";
+  }
+  return line.substr(open + 2, close - open - 2);
+}
 const std::string kVersion =
-    "trevanox 1.02\n"
+    "trevanox " + changelogVersion() +
+    "\n"
     "Copyright (C) 2026 The TREVANOX developers\n"
     "License MIT (Expat): <https://spdx.org/licenses/MIT.html>.\n"
     "This is free software: you are free to change and redistribute it.\n"

@@ -158,7 +158,8 @@ TEST(CommandLineTest, HelpFitsAnEightyColumnTerminalAndNamesEveryOption) {
 // GNU's layout: name and version, copyright, licence, no warranty.
 TEST(CommandLineTest, VersionNamesTheCopyrightAndTheLicence) {
   EXPECT_EQ(versionText(),
-            "trevanox 1.02\n"
+            "trevanox " TREVANOX_VERSION
+            "\n"
             "Copyright (C) 2026 The TREVANOX developers\n"
             "License MIT (Expat): <https://spdx.org/licenses/MIT.html>.\n"
             "This is free software: you are free to change and redistribute it.\n"

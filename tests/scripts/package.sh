@@ -17,27 +17,29 @@ fail() {
   failures=$((failures + 1))
 }
 
-for tool in cpack dpkg-deb dpkg-shlibdeps; do
+for tool in cpack dpkg-deb dpkg-shlibdeps dpkg-parsechangelog; do
   command -v "$tool" >/dev/null || { echo "package: $tool is not installed" >&2; exit 1; }
 done
 
 # package BUILD_DIR OUT: the package of a build, into a directory of its
 # own so that the build dir keeps none. The times in it must come from the
 # changelog, not from the caller's SOURCE_DATE_EPOCH.
+# One version, debian/changelog's: the package's and the program's.
+version=$(dpkg-parsechangelog -l "$source_dir/debian/changelog" -S Version)
 package() {
   local log
   if ! log=$(env -u SOURCE_DATE_EPOCH cpack -G DEB --config "$1/CPackConfig.cmake" -B "$2" 2>&1); then
     echo "package: cpack failed:"$'\n'"$log" >&2
     exit 1
   fi
-  deb="$2/trevanox_1.02_$(dpkg --print-architecture).deb"
+  deb="$2/trevanox_${version}_$(dpkg --print-architecture).deb"
   [ -f "$deb" ] || { echo "package: no $deb; cpack made: $(ls "$2")" >&2; exit 1; }
 }
 package "$build_dir" "$scratch/out"
 
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = trevanox ] || fail "Package is '$(field Package)'"
-[ "$(field Version)" = 1.02 ] || fail "Version is '$(field Version)'"
+[ "$(field Version)" = "$version" ] || fail "Version is '$(field Version)', debian/changelog's $version"
 grep -qE '(^|, )libncursesw6( |,|$)' <<<"$(field Depends)" ||
   fail "Depends does not name ncursesw: $(field Depends)"
 grep -qE '(^|, )libc6 \(>=' <<<"$(field Depends)" ||
@@ -66,19 +68,22 @@ grep -qE '^-rwxr-xr-x root/root .* \./usr/bin/trevanox$' <<<"$contents" ||
 
 dpkg -x "$deb" "$scratch/root"
 binary="$scratch/root/usr/bin/trevanox"
-version=$("$binary" --version) || fail "--version ended with status $?"
+said=$("$binary" --version) || fail "--version ended with status $?"
 # GNU's layout: name and version, copyright, licence, no warranty.
-mapfile -t lines <<<"$version"
-[ "${lines[0]}" = "trevanox 1.02" ] || fail "--version begins with '${lines[0]}'"
+mapfile -t lines <<<"$said"
+[ "${lines[0]}" = "trevanox $version" ] ||
+  fail "--version begins with '${lines[0]}', not the package's version $version"
 [[ "${lines[1]-}" == "Copyright (C) 2026 The TREVANOX developers" ]] ||
   fail "--version's second line is '${lines[1]-}'"
 [[ "${lines[2]-}" == "License MIT (Expat): "* ]] || fail "--version's third line is '${lines[2]-}'"
-grep -qx "There is NO WARRANTY, to the extent permitted by law." <<<"$version" ||
-  fail "--version disclaims no warranty: $version"
+grep -qx "There is NO WARRANTY, to the extent permitted by law." <<<"$said" ||
+  fail "--version disclaims no warranty: $said"
 [ "$("$binary" --help | tail -n1)" = "Full documentation: man trevanox" ] ||
   fail "--help does not end with where the documentation is"
 gzip -dc "$scratch/root/usr/share/man/man1/trevanox.1.gz" | cmp -s - "$source_dir/man/trevanox.1" ||
   fail "the packaged manual page differs from man/trevanox.1"
+gzip -dc "$scratch/root/usr/share/doc/trevanox/changelog.gz" | cmp -s - "$source_dir/debian/changelog" ||
+  fail "the packaged changelog is not debian/changelog"
 copyright="$scratch/root/usr/share/doc/trevanox/copyright"
 grep -q '^Copyright: 2026 The TREVANOX developers$' "$copyright" ||
   fail "the copyright file names no copyright"
@@ -119,7 +124,7 @@ fi
 
 if $hardened; then
   # Every time in the package is the changelog's date.
-  date=$(dpkg-parsechangelog -l "$source_dir/packaging/changelog" -S Timestamp)
+  date=$(dpkg-parsechangelog -l "$source_dir/debian/changelog" -S Timestamp)
   stamp=$(date -u -d "@$date" '+%Y-%m-%d %H:%M:%S')
   others=$(dpkg-deb --fsys-tarfile "$deb" | tar tv --full-time | grep -vF " $stamp ./" || true)
   [ -z "$others" ] || fail "members not dated $stamp:"$'\n'"$others"
