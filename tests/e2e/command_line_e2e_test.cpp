@@ -102,14 +102,14 @@ Result runProgram(std::vector<std::string> argv, const std::filesystem::path& di
 
 Result runBinary(const std::vector<std::string>& args, const std::filesystem::path& dir,
                  const std::string& input = "") {
-  std::vector<std::string> argv = {TREVANOX_BINARY};
+  std::vector<std::string> argv = {binaryUnderTest()};
   argv.insert(argv.end(), args.begin(), args.end());
   return runProgram(std::move(argv), dir, input);
 }
 
 // A shell command line, $T standing for the binary.
 Result runShell(const std::string& script, const std::filesystem::path& dir) {
-  return runProgram({"/bin/sh", "-c", "T=" + shellQuote(TREVANOX_BINARY) + "; " + script}, dir);
+  return runProgram({"/bin/sh", "-c", "T=" + shellQuote(binaryUnderTest()) + "; " + script}, dir);
 }
 
 const std::string kRoots =
@@ -658,7 +658,7 @@ TEST_F(CommandLineE2eTest, VerboseGroupsTheCountsAsTheLocaleDoes) {
   // The Save question's line, in German, keeps the screens' own grouping.
   writeFile("NAMCODE.NMF", list);
   runShell("touch -d '2026-12-12 12:00 UTC' NAMCODE.NMF", dir_);
-  auto session = start(shellQuote(TREVANOX_BINARY),
+  auto session = start(shellQuote(binaryUnderTest()),
                        {{"LANG", "de_DE.UTF-8"}, {"LOCPATH", (dir_ / "locales").string()}});
   ASSERT_TRUE(session->waitForTextAt("Enter [path]FileName of your name list:  ", 5, 1));
   session->sendKeys("many.txt");
@@ -672,7 +672,7 @@ TEST_F(CommandLineE2eTest, VerboseGroupsTheCountsAsTheLocaleDoes) {
 // at a terminal and into a file alike (the list itself stays code page 437).
 TEST_F(CommandLineE2eTest, FlaggedNamesAtATerminalAreInTheTerminalsEncoding) {
   writeFile("umlaut.txt", "    1  M\x9aLLER HANS, Karl\r\n    2  ADAMS, John\r\n");
-  const std::string binary = shellQuote(TREVANOX_BINARY);
+  const std::string binary = shellQuote(binaryUnderTest());
   const std::string run =
       binary + " --flagged umlaut.txt; " + binary + " --flagged umlaut.txt >piped.txt; echo done";
   struct Setup {
@@ -705,7 +705,7 @@ TEST_F(CommandLineE2eTest, InATerminalTheCommandLineLeavesTheScreenAlone) {
       {80, 25, {}},
       {40, 10, {{"TERM", "xterm-256color"}, {"LANG", "C"}, {"LC_ALL", "C"}}},
   };
-  const std::string binary = shellQuote(TREVANOX_BINARY);
+  const std::string binary = shellQuote(binaryUnderTest());
   // Standard error and the statuses go to files: a small pane would scroll
   // them away.
   const std::string run = binary + " --version; " +                                     //
@@ -887,7 +887,7 @@ TEST_F(CommandLineE2eTest, VerboseNamesAnUnknownCharAndEachNameThatSpellsToNothi
 // In a terminal whose type terminfo does not know, or none at all, the
 // program says which type it could not use and leaves the terminal as it was.
 TEST_F(CommandLineE2eTest, AnUnknownTerminalTypeIsNamed) {
-  const std::string binary = shellQuote(TREVANOX_BINARY);
+  const std::string binary = shellQuote(binaryUnderTest());
   const std::string run = "TERM=foo " + binary + " 2>>err; echo $? >>rc; TERM='a b' " + binary +
                           " 2>>err; echo $? >>rc; env -u TERM " + binary + " 2>>err; echo $? >>rc";
   SessionOptions options;

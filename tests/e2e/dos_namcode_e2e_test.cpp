@@ -85,7 +85,7 @@ class DosNamcodeTest : public E2eTest {
   // `offer` gets the line under the question.
   void convertAndAccept(TmuxSession& session, const std::string& redirect = "",
                         std::string* offer = nullptr) {
-    session.sendKeys(std::string(TREVANOX_BINARY) + redirect + "; echo \"rc=$?\"");
+    session.sendKeys(std::string(binaryUnderTest()) + redirect + "; echo \"rc=$?\"");
     session.sendKey("Enter");
     ASSERT_NO_FATAL_FAILURE(answerDialogue(session, {"report.txt", "", "1", "n"}));
     ASSERT_TRUE(session.waitForQuietPrompt("Finished...want to start NAMCODE (Y/n)?", 11, 15));

@@ -86,7 +86,7 @@ class HandoffTest : public E2eTest {
   // to the completion prompt. With correction on, VAN DYKE loses its space
   // and JONES (?) is cleared and dropped.
   void convert(TmuxSession& session, const std::string& after, bool correct = true) {
-    session.sendKeys(std::string(TREVANOX_BINARY) + after);
+    session.sendKeys(std::string(binaryUnderTest()) + after);
     session.sendKey("Enter");
     ASSERT_NO_FATAL_FAILURE(answerDialogue(session, {"report.txt", "", "1", correct ? "y" : "n"}));
     if (correct) {
@@ -173,7 +173,7 @@ TEST_F(HandoffTest, AcceptingStartsNamcodeAsTheShellWould) {
     // The shell's own screen is back, with what was on it before the run.
     const auto screen = session->capture();
     EXPECT_TRUE(onScreen(screen, "direct=7"));
-    EXPECT_TRUE(onScreen(screen, "$ " + std::string(TREVANOX_BINARY).substr(0, 30)));
+    EXPECT_TRUE(onScreen(screen, "$ " + std::string(binaryUnderTest()).substr(0, 30)));
     EXPECT_TRUE(onScreen(screen, "NAMCODE-STAND-IN-RAN"));
     EXPECT_TRUE(session->cursor().visible);
     session->sendKeys("echo done");
