@@ -33,8 +33,8 @@ run_block() {
   echo "== $label: running the tests"
   local status=0 list
   list=$(cd "$dir" && ctest -N ${ctest_filter[@]+"${ctest_filter[@]}"})
-  (cd "$dir" && env HOME="$test_home" -u XDG_CONFIG_HOME -u XDG_CACHE_HOME -u XDG_DATA_HOME \
-    -u XDG_STATE_HOME ctest --output-on-failure -j"$jobs" ${ctest_filter[@]+"${ctest_filter[@]}"}) |
+  (cd "$dir" && env -u XDG_CONFIG_HOME -u XDG_CACHE_HOME -u XDG_DATA_HOME -u XDG_STATE_HOME \
+    HOME="$test_home" ctest --output-on-failure -j"$jobs" ${ctest_filter[@]+"${ctest_filter[@]}"}) |
     awk -v label="$label" -f "$top/scripts/ctest-brief.awk" <(printf '%s\n' "$list") - || status=$?
   awk -v label="$label" -f "$top/scripts/ctest-skips.awk" "$dir/Testing/Temporary/LastTest.log"
   [ "$status" -eq 0 ] || { echo "== $label: tests failed"; exit "$status"; }
