@@ -146,13 +146,12 @@ std::string changelogVersion() {
   }
   return line.substr(open + 2, close - open - 2);
 }
-const std::string kVersion =
-    "trevanox " + changelogVersion() +
-    "\n"
-    "Copyright (C) 2026 The TREVANOX developers\n"
-    "License MIT (Expat): <https://spdx.org/licenses/MIT.html>.\n"
-    "This is free software: you are free to change and redistribute it.\n"
-    "There is NO WARRANTY, to the extent permitted by law.\n";
+const std::string kVersion = "trevanox " + changelogVersion() +
+                             "\n"
+                             "Copyright (C) 2026 The TREVANOX developers\n"
+                             "License MIT (Expat): <https://spdx.org/licenses/MIT.html>.\n"
+                             "This is free software: you are free to change and redistribute it.\n"
+                             "There is NO WARRANTY, to the extent permitted by law.\n";
 
 class CommandLineE2eTest : public E2eTest {
  protected:

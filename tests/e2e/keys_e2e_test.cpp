@@ -494,7 +494,8 @@ TEST_F(KeysTest, APasteFillsTheFieldAndAnswersNoQuestion) {
 // DEL erases whatever the terminal's erase character says; ~ and Tab is
 // the home directory.
 TEST_F(KeysTest, DelIsBackspaceAndTildeTabIsHome) {
-  auto session = start("stty erase '^H'; exec " + shellQuote(binaryUnderTest()), {{"TERM", "vt100"}});
+  auto session =
+      start("stty erase '^H'; exec " + shellQuote(binaryUnderTest()), {{"TERM", "vt100"}});
   ASSERT_TRUE(session->waitForTextAt("Enter [path]FileName", 5, 1));
   session->sendKeys("abc");
   session->sendHexBytes("7f");
