@@ -79,4 +79,5 @@ execute_process(COMMAND date -u -d "${trevanox_changelog_date}" +%s
 configure_file(${PROJECT_SOURCE_DIR}/cmake/cpack_options.cmake.in
   ${CMAKE_BINARY_DIR}/cpack_options.cmake @ONLY)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/cpack_options.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/deb_member_modes.cmake)
 include(CPack)

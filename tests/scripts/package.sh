@@ -146,9 +146,8 @@ if $hardened; then
   fi
   package "$again" "$scratch/out-again"
   cmp -s "$first" "$deb" || fail "a second build gives another package: $(cmp "$first" "$deb")"
-  # Packed under umask 002 too, every directory is 0755 and the files are the
-  # same; only the ar members' own modes follow the umask (cpack's doing,
-  # and dpkg reads none of them).
+  # Packed under umask 002 too, every directory is 0755 and the package is
+  # the same, the modes of its ar members included.
   umask_was=$(umask)
   umask 002
   package "$again" "$scratch/out-umask"
@@ -159,6 +158,9 @@ if $hardened; then
     fail "packed under umask 002, the package holds other files"
   cmp -s <(dpkg-deb --ctrl-tarfile "$first") <(dpkg-deb --ctrl-tarfile "$deb") ||
     fail "packed under umask 002, the package has another control part"
+  cmp -s "$first" "$deb" || fail "packed under umask 002, the package differs: $(cmp "$first" "$deb")"
+  modes=$(ar tv "$deb" | awk '$1 != "rw-r--r--"')
+  [ -z "$modes" ] || fail "ar members not 0644:"$'\n'"$modes"
 fi
 
 [ "$failures" -eq 0 ] || exit 1
