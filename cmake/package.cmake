@@ -13,7 +13,8 @@ function(trevanox_gzip source output)
 endfunction()
 
 trevanox_gzip(${PROJECT_SOURCE_DIR}/man/trevanox.1 ${CMAKE_BINARY_DIR}/trevanox.1.gz)
-trevanox_gzip(${PROJECT_SOURCE_DIR}/packaging/changelog ${CMAKE_BINARY_DIR}/changelog.gz)
+# debian/changelog, as Debian's own package of these sources holds it.
+trevanox_gzip(${PROJECT_SOURCE_DIR}/debian/changelog ${CMAKE_BINARY_DIR}/changelog.gz)
 add_custom_target(trevanox_docs ALL DEPENDS ${CMAKE_BINARY_DIR}/trevanox.1.gz
   ${CMAKE_BINARY_DIR}/changelog.gz)
 
@@ -33,7 +34,7 @@ install(FILES packaging/copyright ${CMAKE_BINARY_DIR}/changelog.gz DESTINATION s
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME trevanox)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VERSION ${TREVANOX_VERSION})
 set(CPACK_PACKAGE_CONTACT "TREVANOX developers <trevanox@example.org>")
 # The description is debian/control's, so that both packages say the same:
 # its synopsis, then its long text with " ." lines as blank ones (no ";"
@@ -73,9 +74,7 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # Every time in the package (file times, archive members) is the date of
 # the changelog's last entry, so that two builds of one commit give the same
 # bytes; a SOURCE_DATE_EPOCH already set wins, as reproducible builds expect.
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-  ${PROJECT_SOURCE_DIR}/packaging/changelog)
-file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/changelog trevanox_signoff REGEX "^ -- " LIMIT_COUNT 1)
+file(STRINGS ${PROJECT_SOURCE_DIR}/debian/changelog trevanox_signoff REGEX "^ -- " LIMIT_COUNT 1)
 string(REGEX REPLACE "^ -- .*>  " "" trevanox_changelog_date "${trevanox_signoff}")
 execute_process(COMMAND date -u -d "${trevanox_changelog_date}" +%s
   OUTPUT_VARIABLE TREVANOX_SOURCE_DATE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE
@@ -83,4 +82,5 @@ execute_process(COMMAND date -u -d "${trevanox_changelog_date}" +%s
 configure_file(${PROJECT_SOURCE_DIR}/cmake/cpack_options.cmake.in
   ${CMAKE_BINARY_DIR}/cpack_options.cmake @ONLY)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/cpack_options.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/deb_member_modes.cmake)
 include(CPack)

@@ -5,12 +5,18 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-deps.sh" test
-jobs=$(nproc)
+# TREVANOX_TEST_JOBS: how many compilers and tests at once (all cores if unset).
+jobs=${TREVANOX_TEST_JOBS:-$(nproc)}
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 
+# The tests, and the tools they start (DOSBox, xterm, lintian, ...), get a
+# home of their own: nothing is written into the user's.
+test_home=$(mktemp -d "${TMPDIR:-/tmp}/trevanox-test-home.XXXXXX")
+trap 'rm -rf "$test_home"' EXIT
+
 # run_block LABEL BUILD_DIR CMAKE_OPTION...: builds, then runs the tests with
-# one short line per test and the reason of each skipped one. build_targets
-# and ctest_filter narrow both when set.
+# one short line per group of tests, every failure in full and the reason
+# of each skipped one. build_targets and ctest_filter narrow both when set.
 build_targets=()
 ctest_filter=()
 run_block() {
@@ -25,9 +31,11 @@ run_block() {
     exit 1
   fi
   echo "== $label: running the tests"
-  local status=0
-  (cd "$dir" && ctest --output-on-failure -j"$jobs" ${ctest_filter[@]+"${ctest_filter[@]}"}) |
-    awk -v label="$label" -f "$top/scripts/ctest-brief.awk" || status=$?
+  local status=0 list
+  list=$(cd "$dir" && ctest -N ${ctest_filter[@]+"${ctest_filter[@]}"})
+  (cd "$dir" && env -u XDG_CONFIG_HOME -u XDG_CACHE_HOME -u XDG_DATA_HOME -u XDG_STATE_HOME \
+    HOME="$test_home" ctest --output-on-failure -j"$jobs" ${ctest_filter[@]+"${ctest_filter[@]}"}) |
+    awk -v label="$label" -f "$top/scripts/ctest-brief.awk" <(printf '%s\n' "$list") - || status=$?
   awk -v label="$label" -f "$top/scripts/ctest-skips.awk" "$dir/Testing/Temporary/LastTest.log"
   [ "$status" -eq 0 ] || { echo "== $label: tests failed"; exit "$status"; }
 }

@@ -97,12 +97,12 @@ std::optional<ExistingList> describeExistingList(std::string_view name, FileApi&
   return list;
 }
 
-std::string existingListText(const ExistingList& list) {
+std::string existingListText(const ExistingList& list, const DigitGrouping& grouping) {
   static constexpr std::array<const char*, 12> kMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  std::string text = list.counted
-                         ? groupedNumber(list.names) + (list.names == 1 ? " name" : " names")
-                         : groupedNumber(list.bytes) + (list.bytes == 1 ? " byte" : " bytes");
+  std::string text =
+      list.counted ? groupedNumber(list.names, grouping) + (list.names == 1 ? " name" : " names")
+                   : groupedNumber(list.bytes, grouping) + (list.bytes == 1 ? " byte" : " bytes");
   struct tm local {};
   if (::localtime_r(&list.modified, &local) != nullptr) {
     text += ", " + std::to_string(local.tm_mday) + " " +

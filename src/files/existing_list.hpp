@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "files/file_api.hpp"
+#include "text/grouped_number.hpp"
 
 namespace trevanox {
 
@@ -32,7 +33,9 @@ std::optional<ExistingList> describeExistingList(std::string_view name,
                                                  FileApi& files = posixFileApi());
 
 // "1,204 names, 12 Dec 2026" or, uncounted, "45,312 bytes, 12 Dec 2026":
-// the date it was last changed, in local time.
-std::string existingListText(const ExistingList& list);
+// the date it was last changed, in local time; the count grouped as
+// `grouping` says.
+std::string existingListText(const ExistingList& list,
+                             const DigitGrouping& grouping = fixedGrouping());
 
 }  // namespace trevanox

@@ -5,10 +5,11 @@
 #include <vector>
 
 #include "run/conversion.hpp"
+#include "trevanox_version.hpp"
 
 namespace trevanox {
 
-inline constexpr std::string_view kVersionText = "trevanox 1.02";
+inline constexpr std::string_view kVersionText = "trevanox " TREVANOX_VERSION;
 inline constexpr std::string_view kStandardStreamName = "-";
 
 // What the arguments ask for. Without arguments, the interactive program.

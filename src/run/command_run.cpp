@@ -17,6 +17,7 @@
 #include "files/write_behind.hpp"
 #include "readers/layout_guess.hpp"
 #include "text/code_page.hpp"
+#include "text/grouped_number.hpp"
 
 namespace trevanox {
 
@@ -163,6 +164,8 @@ int convert(const CommandLine& command, std::FILE* err, FileApi& api) {
     return noNames(command, *layout, files, err, false);
   }
   if (command.verbose) {
+    // Lines of the command line: counts as the locale groups them.
+    const DigitGrouping grouping = localeGrouping();
     const std::string report = label(command, files, files.report);
     if (!outcome.unknownEncoding.empty()) {
       complain(err, report,
@@ -174,19 +177,22 @@ int convert(const CommandLine& command, std::FILE* err, FileApi& api) {
                "dropped " + quotedWord(name) + ": no letter of it is in code page 437");
     }
     if (outcome.unspellableCount > outcome.unspellableNames.size()) {
-      complain(err, report,
-               "dropped " +
-                   std::to_string(outcome.unspellableCount - outcome.unspellableNames.size()) +
-                   " more such names");
+      complain(
+          err, report,
+          "dropped " +
+              groupedNumber(outcome.unspellableCount - outcome.unspellableNames.size(), grouping) +
+              " more such names");
     }
     if (replaced) {
       std::fprintf(err, "replacing %s (%s)\n", label(command, files, files.list).c_str(),
-                   existingListText(*replaced).c_str());
+                   existingListText(*replaced, grouping).c_str());
     }
-    std::fprintf(err, "%s\n", runSummary(outcome, label(command, files, files.list)).c_str());
+    std::fprintf(err, "%s\n",
+                 runSummary(outcome, label(command, files, files.list), grouping).c_str());
     if (outcome.leftoverCount != 0) {
-      std::fprintf(err, "%s\n",
-                   leftoverNotice(outcome, label(command, files, outcome.leftoverName)).c_str());
+      std::fprintf(
+          err, "%s\n",
+          leftoverNotice(outcome, label(command, files, outcome.leftoverName), grouping).c_str());
     }
   }
   return 0;

@@ -6,6 +6,7 @@
 #include "batch/screen_layout.hpp"
 #include "console/file_name_encoding.hpp"
 #include "console/fit_text.hpp"
+#include "run/companion_start.hpp"
 
 namespace trevanox {
 
@@ -15,12 +16,17 @@ std::optional<CompanionProgram> installedCompanion() {
                        posixCompanionFiles());
 }
 
-CompanionStartText companionStartText(const std::optional<CompanionProgram>& program) {
+CompanionStartText companionStartText(const std::optional<CompanionProgram>& program,
+                                      bool dosboxCanShow) {
   if (!program) {
     return {"No NAMCODE was found on PATH or in this directory.", "", ""};
   }
   if (program->kind == CompanionProgram::Kind::Linux) {
     return {"Starts ", program->path, "."};
+  }
+  if (!dosboxCanShow) {
+    // Accepting is refused with this reason: nothing would show.
+    return {"", program->name, " is a DOS program; DOSBox needs a graphical display."};
   }
   // DOSBox mounts the current directory writable: the user should know
   // that the program it runs is one that lies here.
@@ -35,7 +41,7 @@ bool CompanionHandoff::offerCompanionStart() {
   screen_.printAt("Finished...want to start NAMCODE (Y/n)?", layout::kCompletionRow,
                   layout::kCompletionColumn);
   // Found as startCompanion finds it, so that what is said is what runs.
-  const CompanionStartText starts = companionStartText(find_());
+  const CompanionStartText starts = companionStartText(find_(), dosboxShows_());
   screen_.printAt(
       lineWithName(starts.before, shownName(starts.name), starts.after, layout::kCompletionColumn),
       layout::kCompletionStartsRow, layout::kCompletionColumn);

@@ -107,10 +107,13 @@ bool dosboxCanShow(const char* display, const char* waylandDisplay, const char* 
   return set(display) || set(waylandDisplay) || set(videoDriver);
 }
 
+bool dosboxCanShowHere() {
+  return dosboxCanShow(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"),
+                       std::getenv("SDL_VIDEODRIVER"));
+}
+
 DosboxSetting dosboxSettingHere() {
-  return {dosboxCanShow(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"),
-                        std::getenv("SDL_VIDEODRIVER")),
-          stateDirectory(std::getenv("XDG_STATE_HOME"), homeDirectory())};
+  return {dosboxCanShowHere(), stateDirectory(std::getenv("XDG_STATE_HOME"), homeDirectory())};
 }
 
 CompanionStartFailure startCompanion(ProgramLauncher& launcher, CompanionFiles& files,

@@ -70,6 +70,8 @@ struct DosboxSetting {
 };
 
 bool dosboxCanShow(const char* display, const char* waylandDisplay, const char* videoDriver);
+// The same from this process's environment.
+bool dosboxCanShowHere();
 // From this process's environment.
 DosboxSetting dosboxSettingHere();
 

@@ -209,51 +209,57 @@ ConversionOutcome convertReport(const ConversionRequest& request, RunError& erro
           std::move(leftoverName)};
 }
 
-std::string summaryBeforeName(const ConversionOutcome& outcome) {
-  return groupedNumber(outcome.namesWritten) + (outcome.namesWritten == 1 ? " name" : " names") +
-         " written to ";
+std::string summaryBeforeName(const ConversionOutcome& outcome, const DigitGrouping& grouping) {
+  return groupedNumber(outcome.namesWritten, grouping) +
+         (outcome.namesWritten == 1 ? " name" : " names") + " written to ";
 }
 
 namespace {
 
 // "37 corrected, 12 of them as before"
-std::string countPart(std::size_t count, std::size_t asBefore, std::string_view what) {
-  std::string part = groupedNumber(count) + " " + std::string(what);
+std::string countPart(std::size_t count, std::size_t asBefore, std::string_view what,
+                      const DigitGrouping& grouping) {
+  std::string part = groupedNumber(count, grouping) + " " + std::string(what);
   if (asBefore != 0) {
-    part += ", " + groupedNumber(asBefore) + " of them as before";
+    part += ", " + groupedNumber(asBefore, grouping) + " of them as before";
   }
   return part;
 }
 
 // "; 7 persons gave no surname" where a GEDCOM file had such persons.
-std::string withoutSurnameText(const ConversionOutcome& outcome) {
+std::string withoutSurnameText(const ConversionOutcome& outcome, const DigitGrouping& grouping) {
   const std::size_t n = outcome.personsWithoutSurname;
   if (n == 0) {
     return {};
   }
-  return "; " + groupedNumber(n) + (n == 1 ? " person gave" : " persons gave") + " no surname";
+  return "; " + groupedNumber(n, grouping) + (n == 1 ? " person gave" : " persons gave") +
+         " no surname";
 }
 
-std::string countsText(const ConversionOutcome& outcome) {
-  return countPart(outcome.namesCorrected, outcome.namesCorrectedAsBefore, "corrected") + ", " +
-         countPart(outcome.namesDropped, outcome.namesDroppedAsBefore, "dropped") +
-         withoutSurnameText(outcome) + ".";
+std::string countsText(const ConversionOutcome& outcome, const DigitGrouping& grouping) {
+  return countPart(outcome.namesCorrected, outcome.namesCorrectedAsBefore, "corrected", grouping) +
+         ", " + countPart(outcome.namesDropped, outcome.namesDroppedAsBefore, "dropped", grouping) +
+         withoutSurnameText(outcome, grouping) + ".";
 }
 
 }  // namespace
 
-std::string summaryAfterName(const ConversionOutcome& outcome) {
-  return "; " + countsText(outcome);
+std::string summaryAfterName(const ConversionOutcome& outcome, const DigitGrouping& grouping) {
+  return "; " + countsText(outcome, grouping);
 }
 
-std::string runSummary(const ConversionOutcome& outcome, std::string_view listName) {
-  return summaryBeforeName(outcome) + std::string(listName) + summaryAfterName(outcome);
+std::string runSummary(const ConversionOutcome& outcome, std::string_view listName,
+                       const DigitGrouping& grouping) {
+  return summaryBeforeName(outcome, grouping) + std::string(listName) +
+         summaryAfterName(outcome, grouping);
 }
 
 std::vector<std::string> summaryRows(const ConversionOutcome& outcome, std::string_view shownName,
                                      int column) {
-  const std::string before = summaryBeforeName(outcome);
-  const std::string after = summaryAfterName(outcome);
+  // A DOS screen's figures: grouped as they always were.
+  const DigitGrouping grouping = fixedGrouping();
+  const std::string before = summaryBeforeName(outcome, grouping);
+  const std::string after = summaryAfterName(outcome, grouping);
   const std::size_t width = column >= 1 && column <= TextScreen::kColumns
                                 ? static_cast<std::size_t>(TextScreen::kColumns - column + 1)
                                 : 0;
@@ -263,14 +269,15 @@ std::vector<std::string> summaryRows(const ConversionOutcome& outcome, std::stri
     return {lineWithName(before, shownName, after, column)};
   }
   std::vector<std::string> rows = {lineWithName(before, shownName, ";", column)};
-  if (const std::string counts = countsText(outcome); counts.size() <= width) {
+  if (const std::string counts = countsText(outcome, grouping); counts.size() <= width) {
     rows.push_back(counts);
   } else {
-    rows.push_back(countPart(outcome.namesCorrected, outcome.namesCorrectedAsBefore, "corrected") +
-                   ",");
-    const std::string persons = withoutSurnameText(outcome);
+    rows.push_back(
+        countPart(outcome.namesCorrected, outcome.namesCorrectedAsBefore, "corrected", grouping) +
+        ",");
+    const std::string persons = withoutSurnameText(outcome, grouping);
     const std::string dropped =
-        countPart(outcome.namesDropped, outcome.namesDroppedAsBefore, "dropped");
+        countPart(outcome.namesDropped, outcome.namesDroppedAsBefore, "dropped", grouping);
     if (dropped.size() + persons.size() + 1 <= width) {
       rows.push_back(dropped + persons + ".");
     } else {
@@ -281,8 +288,9 @@ std::vector<std::string> summaryRows(const ConversionOutcome& outcome, std::stri
   return rows;
 }
 
-std::string leftoverBeforeName(const ConversionOutcome& outcome) {
-  return outcome.leftoverCount > 1 ? groupedNumber(outcome.leftoverCount) + " files " : "";
+std::string leftoverBeforeName(const ConversionOutcome& outcome, const DigitGrouping& grouping) {
+  return outcome.leftoverCount > 1 ? groupedNumber(outcome.leftoverCount, grouping) + " files "
+                                   : "";
 }
 
 std::string leftoverAfterName(const ConversionOutcome& outcome) {
@@ -290,18 +298,21 @@ std::string leftoverAfterName(const ConversionOutcome& outcome) {
                                    : " is left from an earlier run.";
 }
 
-std::string leftoverNotice(const ConversionOutcome& outcome, std::string_view shownName) {
+std::string leftoverNotice(const ConversionOutcome& outcome, std::string_view shownName,
+                           const DigitGrouping& grouping) {
   if (outcome.leftoverCount == 0) {
     return {};
   }
-  return leftoverBeforeName(outcome) + std::string(shownName) + leftoverAfterName(outcome);
+  return leftoverBeforeName(outcome, grouping) + std::string(shownName) +
+         leftoverAfterName(outcome);
 }
 
 std::string leftoverRow(const ConversionOutcome& outcome, std::string_view shownName, int column) {
   if (outcome.leftoverCount == 0) {
     return {};
   }
-  return lineWithName(leftoverBeforeName(outcome), shownName, leftoverAfterName(outcome), column);
+  return lineWithName(leftoverBeforeName(outcome, fixedGrouping()), shownName,
+                      leftoverAfterName(outcome), column);
 }
 
 std::size_t previewFlaggedNames(const ConversionRequest& request, RunError& errors, FileApi& files,

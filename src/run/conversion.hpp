@@ -12,6 +12,7 @@
 #include "files/file_api.hpp"
 #include "files/run_error.hpp"
 #include "readers/layout_guess.hpp"
+#include "text/grouped_number.hpp"
 
 namespace trevanox {
 
@@ -66,10 +67,13 @@ struct ConversionOutcome {
 // corrected, 12 of them as before, 2 dropped." (a count "of them as before"
 // only when names were given an earlier stop's answer). The parts before
 // and after the list's name are there for a screen that shortens the name.
-std::string runSummary(const ConversionOutcome& outcome, std::string_view listName);
-std::string summaryBeforeName(const ConversionOutcome& outcome);
-std::string summaryAfterName(const ConversionOutcome& outcome);
-// The same for a screen, from `column` to column 80: one row, the list's
+// Counts grouped as `grouping` says (-v: the locale's).
+std::string runSummary(const ConversionOutcome& outcome, std::string_view listName,
+                       const DigitGrouping& grouping = fixedGrouping());
+std::string summaryBeforeName(const ConversionOutcome& outcome, const DigitGrouping& grouping);
+std::string summaryAfterName(const ConversionOutcome& outcome, const DigitGrouping& grouping);
+// The same for a screen, from `column` to column 80, grouped with commas in
+// every locale as the screens' other texts are fixed: one row, the list's
 // name (as the screen shows it) shortened in its middle where needed; when
 // the counts of names answered as before leave no room for the name, the
 // counts go on rows of their own.
@@ -82,7 +86,8 @@ std::vector<std::string> summaryRows(const ConversionOutcome& outcome, std::stri
 // shortens it; the row from `column` for the screens.
 std::string leftoverBeforeName(const ConversionOutcome& outcome);
 std::string leftoverAfterName(const ConversionOutcome& outcome);
-std::string leftoverNotice(const ConversionOutcome& outcome, std::string_view shownName);
+std::string leftoverNotice(const ConversionOutcome& outcome, std::string_view shownName,
+                           const DigitGrouping& grouping = fixedGrouping());
 std::string leftoverRow(const ConversionOutcome& outcome, std::string_view shownName, int column);
 
 // One conversion, the same for the screens, the command line, the tests and

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -101,14 +102,14 @@ Result runProgram(std::vector<std::string> argv, const std::filesystem::path& di
 
 Result runBinary(const std::vector<std::string>& args, const std::filesystem::path& dir,
                  const std::string& input = "") {
-  std::vector<std::string> argv = {TREVANOX_BINARY};
+  std::vector<std::string> argv = {binaryUnderTest()};
   argv.insert(argv.end(), args.begin(), args.end());
   return runProgram(std::move(argv), dir, input);
 }
 
 // A shell command line, $T standing for the binary.
 Result runShell(const std::string& script, const std::filesystem::path& dir) {
-  return runProgram({"/bin/sh", "-c", "T=" + shellQuote(TREVANOX_BINARY) + "; " + script}, dir);
+  return runProgram({"/bin/sh", "-c", "T=" + shellQuote(binaryUnderTest()) + "; " + script}, dir);
 }
 
 const std::string kRoots =
@@ -133,12 +134,24 @@ const std::string kGedcom =
     "0 TRLR\r\n";
 const std::string kGedcomList = "van Dyke\r\nZielinska\r\nM\x81ller\r\n";
 const std::string kTryHelp = "Try 'trevanox --help' for more information.\n";
-const std::string kVersion =
-    "trevanox 1.02\n"
-    "Copyright (C) 2026 The TREVANOX developers\n"
-    "License MIT (Expat): <https://spdx.org/licenses/MIT.html>.\n"
-    "This is free software: you are free to change and redistribute it.\n"
-    "There is NO WARRANTY, to the extent permitted by law.\n";
+// The version is debian/changelog's latest entry's, whatever binary is tested.
+std::string changelogVersion() {
+  std::ifstream changelog(std::string(TREVANOX_SOURCE_DIR) + "/debian/changelog");
+  std::string line;
+  std::getline(changelog, line);
+  const std::size_t open = line.find(" (");
+  const std::size_t close = line.find(") ");
+  if (!line.starts_with("trevanox (") || open == std::string::npos || close == std::string::npos) {
+    return "(debian/changelog begins with '" + line + "')";
+  }
+  return line.substr(open + 2, close - open - 2);
+}
+const std::string kVersion = "trevanox " + changelogVersion() +
+                             "\n"
+                             "Copyright (C) 2026 The TREVANOX developers\n"
+                             "License MIT (Expat): <https://spdx.org/licenses/MIT.html>.\n"
+                             "This is free software: you are free to change and redistribute it.\n"
+                             "There is NO WARRANTY, to the extent permitted by law.\n";
 
 class CommandLineE2eTest : public E2eTest {
  protected:
@@ -606,11 +619,59 @@ TEST_F(CommandLineE2eTest, VerboseTellsTheListItReplaced) {
   EXPECT_EQ(readFile("NAMCODE.NMF"), kRootsList);
 }
 
+// -v groups its counts as LC_NUMERIC does; the screens' commas stay.
+TEST_F(CommandLineE2eTest, VerboseGroupsTheCountsAsTheLocaleDoes) {
+  std::string report, list;
+  for (int i = 1; i <= 1204; ++i) {
+    const std::string number = std::to_string(i);
+    report += std::string(5 - number.size(), ' ') + number + "  SMITH" + number + ", Ann\r\n";
+    list += "OLD" + std::to_string(i) + "\r\n";
+  }
+  writeFile("many.txt", report);
+  // Locales of the test's own, so that none need be installed.
+  const Result made = runShell(
+      "mkdir locales && localedef -i en_US -f UTF-8 locales/en_US.UTF-8 && "
+      "localedef -i de_DE -f UTF-8 locales/de_DE.UTF-8",
+      dir_);
+  if (made.status != 0) {
+    GTEST_SKIP() << "no en_US and de_DE locales can be made here: " << made.err;
+  }
+  struct Case {
+    const char* locale;
+    std::string count;
+  };
+  const Case cases[] = {
+      {"C", "1204"}, {"C.UTF-8", "1204"}, {"en_US.UTF-8", "1,204"}, {"de_DE.UTF-8", "1.204"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale);
+    writeFile("NAMCODE.NMF", list);
+    const Result r = runShell(
+        "touch -d '2026-12-12 12:00 UTC' NAMCODE.NMF; LOCPATH=$PWD/locales "
+        "LC_ALL=" +
+            std::string(c.locale) + " $T -v -f fr many.txt",
+        dir_);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "replacing NAMCODE.NMF (" + c.count + " names, 12 Dec 2026)\n" + c.count +
+                         " names written to NAMCODE.NMF; 0 corrected, 0 dropped.\n");
+  }
+  // The Save question's line, in German, keeps the screens' own grouping.
+  writeFile("NAMCODE.NMF", list);
+  runShell("touch -d '2026-12-12 12:00 UTC' NAMCODE.NMF", dir_);
+  auto session = start(shellQuote(binaryUnderTest()),
+                       {{"LANG", "de_DE.UTF-8"}, {"LOCPATH", (dir_ / "locales").string()}});
+  ASSERT_TRUE(session->waitForTextAt("Enter [path]FileName of your name list:  ", 5, 1));
+  session->sendKeys("many.txt");
+  session->sendKey("Enter");
+  // Too long for columns 15 to 80, the line starts a little to the left.
+  EXPECT_TRUE(session->waitForTextAt(
+      "NAMCODE.NMF exists (1,204 names, 12 Dec 2026); it will be replaced.", 7, 14));
+}
+
 // --flagged shows the names as the screens do, in the locale's encoding,
 // at a terminal and into a file alike (the list itself stays code page 437).
 TEST_F(CommandLineE2eTest, FlaggedNamesAtATerminalAreInTheTerminalsEncoding) {
   writeFile("umlaut.txt", "    1  M\x9aLLER HANS, Karl\r\n    2  ADAMS, John\r\n");
-  const std::string binary = shellQuote(TREVANOX_BINARY);
+  const std::string binary = shellQuote(binaryUnderTest());
   const std::string run =
       binary + " --flagged umlaut.txt; " + binary + " --flagged umlaut.txt >piped.txt; echo done";
   struct Setup {
@@ -643,7 +704,7 @@ TEST_F(CommandLineE2eTest, InATerminalTheCommandLineLeavesTheScreenAlone) {
       {80, 25, {}},
       {40, 10, {{"TERM", "xterm-256color"}, {"LANG", "C"}, {"LC_ALL", "C"}}},
   };
-  const std::string binary = shellQuote(TREVANOX_BINARY);
+  const std::string binary = shellQuote(binaryUnderTest());
   // Standard error and the statuses go to files: a small pane would scroll
   // them away.
   const std::string run = binary + " --version; " +                                     //
@@ -825,7 +886,7 @@ TEST_F(CommandLineE2eTest, VerboseNamesAnUnknownCharAndEachNameThatSpellsToNothi
 // In a terminal whose type terminfo does not know, or none at all, the
 // program says which type it could not use and leaves the terminal as it was.
 TEST_F(CommandLineE2eTest, AnUnknownTerminalTypeIsNamed) {
-  const std::string binary = shellQuote(TREVANOX_BINARY);
+  const std::string binary = shellQuote(binaryUnderTest());
   const std::string run = "TERM=foo " + binary + " 2>>err; echo $? >>rc; TERM='a b' " + binary +
                           " 2>>err; echo $? >>rc; env -u TERM " + binary + " 2>>err; echo $? >>rc";
   SessionOptions options;

@@ -23,7 +23,7 @@ class ConversionTest : public E2eTest, public ::testing::WithParamInterface<Repo
 TEST_P(ConversionTest, ListHoldsExactlyTheExtractedNames) {
   const ReportCase& c = GetParam();
   writeFile("report.txt", c.report);
-  auto session = start(givenBackCheck(shellQuote(TREVANOX_BINARY)));
+  auto session = start(givenBackCheck(shellQuote(binaryUnderTest())));
   ASSERT_NO_FATAL_FAILURE(answerDialogue(*session, {"report.txt", "", c.formatKey, "n"}));
   ASSERT_TRUE(session->waitForQuietPrompt("Finished...want to start NAMCODE (Y/n)?", 11, 15));
   session->sendKeys("n");
@@ -95,7 +95,7 @@ TEST_P(UnicodeReportE2eTest, AReportSavedAsUnicodeStopsAsTheDosReportWould) {
     options.height = 20;
   }
   auto session =
-      std::make_unique<TmuxSession>(givenBackCheck(shellQuote(TREVANOX_BINARY)), options);
+      std::make_unique<TmuxSession>(givenBackCheck(shellQuote(binaryUnderTest())), options);
   if (c.smallFirst) {
     ASSERT_TRUE(session->waitForText("TREVANOX needs a terminal"));
     session->resize(80, 25);

@@ -67,7 +67,7 @@ class DialogueTest : public E2eTest {
     }
   }
 
-  std::unique_ptr<TmuxSession> startProgram() { return start(shellQuote(TREVANOX_BINARY)); }
+  std::unique_ptr<TmuxSession> startProgram() { return start(shellQuote(binaryUnderTest())); }
 
   // Waits for the title screen with an empty report field.
   static bool titleShown(TmuxSession& session) {
@@ -293,7 +293,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ConversionCase>& info) { return info.param.name; });
 
 TEST_F(DialogueTest, TerminalIsGivenBackAsTheShellHadIt) {
-  auto session = start(givenBackCheck(shellQuote(TREVANOX_BINARY)));
+  auto session = start(givenBackCheck(shellQuote(binaryUnderTest())));
   ASSERT_TRUE(titleShown(*session));
   session->sendKeys("x");
   session->sendKey("IC");  // insert mode: the cursor changes its shape
@@ -503,7 +503,8 @@ TEST_P(NoTerminalTest, EndsWithStatusOneAndAOneLineMessage) {
   for (int fd : {out[0], out[1], err[0], err[1], in[0], in[1]}) {
     posix_spawn_file_actions_addclose(&actions, fd);
   }
-  char binary[] = TREVANOX_BINARY;
+  std::string binaryPath = binaryUnderTest();
+  char* binary = binaryPath.data();
   char* argv[] = {binary, nullptr};
   char term[] = "TERM=xterm";
   char lang[] = "LANG=C.UTF-8";

@@ -82,11 +82,16 @@ class DosNamcodeTest : public E2eTest {
 
   // Runs the program from the shell, converts without correction and
   // accepts the offer; the shell then prints the status.
-  void convertAndAccept(TmuxSession& session, const std::string& redirect = "") {
-    session.sendKeys(std::string(TREVANOX_BINARY) + redirect + "; echo \"rc=$?\"");
+  // `offer` gets the line under the question.
+  void convertAndAccept(TmuxSession& session, const std::string& redirect = "",
+                        std::string* offer = nullptr) {
+    session.sendKeys(std::string(binaryUnderTest()) + redirect + "; echo \"rc=$?\"");
     session.sendKey("Enter");
     ASSERT_NO_FATAL_FAILURE(answerDialogue(session, {"report.txt", "", "1", "n"}));
     ASSERT_TRUE(session.waitForQuietPrompt("Finished...want to start NAMCODE (Y/n)?", 11, 15));
+    if (offer != nullptr) {
+      *offer = TmuxSession::textAt(session.capture(), 12, 15, 66);
+    }
     session.sendKey("Enter");
   }
 };
@@ -229,7 +234,9 @@ TEST_F(DosNamcodeTest, WithoutADisplayDosboxIsNotStarted) {
                         {"HOME", (dir_ / "home").string()}});
     auto session = start("/bin/bash --norc --noprofile -i", environment);
     ASSERT_TRUE(session->waitForText("$"));
-    convertAndAccept(*session, " 2>message.txt");
+    std::string offer;
+    convertAndAccept(*session, " 2>message.txt", &offer);
+    EXPECT_EQ(offer, "NAMCODE.EXE is a DOS program; DOSBox needs a graphical display.   ");
     ASSERT_TRUE(session->waitForText("rc=126"));
     EXPECT_EQ(readFile("message.txt"),
               "trevanox: NAMCODE.EXE is a DOS program; DOSBox needs a graphical display (set "

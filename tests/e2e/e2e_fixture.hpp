@@ -34,7 +34,7 @@ inline std::string givenBackCheck(const std::string& run) {
 // Starts the program through a shell that leaves the program's process id
 // in trevanox.pid (see E2eTest::programPid), then becomes the program.
 inline std::string withPidFile() {
-  return "sh -c " + shellQuote("echo $$ >trevanox.pid; exec " + shellQuote(TREVANOX_BINARY));
+  return "sh -c " + shellQuote("echo $$ >trevanox.pid; exec " + shellQuote(binaryUnderTest()));
 }
 
 // How a person answers the dialogue, screen by screen.

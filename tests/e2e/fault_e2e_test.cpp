@@ -162,7 +162,7 @@ TEST_P(FailureShownTest, MessageStaysUntilAKeyThenStatusOne) {
   writeFile("report.txt", "    1  ADAMS, John\r\n");
   std::filesystem::create_directory(dir_ / "adir");
   ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
-  auto session = start(givenBackCheck(shellQuote(TREVANOX_BINARY)));
+  auto session = start(givenBackCheck(shellQuote(binaryUnderTest())));
   ASSERT_TRUE(session->waitForTextAt("Enter [path]FileName of your name list:", 5, 1));
   session->sendKeys(c.report);
   session->sendKey("Enter");
@@ -209,7 +209,7 @@ TEST_P(ReportRefusedTest, IsToldAtTheTitleScreenAndAskedAgain) {
   const FailureCase& c = GetParam();
   std::filesystem::create_directory(dir_ / "adir");
   ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
-  auto session = start(givenBackCheck(shellQuote(TREVANOX_BINARY)));
+  auto session = start(givenBackCheck(shellQuote(binaryUnderTest())));
   ASSERT_TRUE(session->waitForTextAt("Enter [path]FileName of your name list:", 5, 1));
   const std::string report = c.report;
   session->sendKeys(report);

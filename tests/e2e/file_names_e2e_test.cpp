@@ -30,7 +30,7 @@ std::string text(const std::vector<std::string>& screen, int row, int column, in
 class FileNamesTest : public E2eTest {
  protected:
   std::unique_ptr<TmuxSession> startProgram(std::map<std::string, std::string> environment = {}) {
-    return start(givenBackCheck(shellQuote(TREVANOX_BINARY)), std::move(environment));
+    return start(givenBackCheck(shellQuote(binaryUnderTest())), std::move(environment));
   }
 
   // From the list question on: the list name (the default when empty),

@@ -34,7 +34,7 @@ TEST_P(GedcomE2eTest, KeyThreeReadsGedcomAndARespelledNameStops) {
             "1 WIFE @I0@\r\n1 MARR\r\n0 @I1@ INDI\r\n"
             "1 NAME Ivan /\xD0\x97\xD1\x8B\xD0\xBA\xD0\xBE\xD0\xB2/\r\n1 SEX M\r\n"
             "0 @I2@ INDI\r\n1 NAME Hans /M\xC3\xBCller/\r\n0 TRLR\r\n");
-  auto session = start(givenBackCheck(shellQuote(TREVANOX_BINARY)), c.environment);
+  auto session = start(givenBackCheck(shellQuote(binaryUnderTest())), c.environment);
   ASSERT_TRUE(session->waitForTextAt("Enter [path]FileName of your name list:  ", 5, 1));
   session->sendKeys("tree.ged");
   session->sendKey("Enter");

@@ -76,7 +76,7 @@ class GedcomExportsTest : public E2eTest {
   // trevanox ARGS in the scratch directory; its exit status.
   int run(const std::string& args) {
     const std::string command = "cd " + shellQuote(dir_.string()) + " && " +
-                                shellQuote(TREVANOX_BINARY) + " " + args + " 2>err.txt";
+                                shellQuote(binaryUnderTest()) + " " + args + " 2>err.txt";
     return std::system(command.c_str());
   }
 };
@@ -119,7 +119,7 @@ TEST_P(GedcomExportsTerminalTest, CorrectionStopsAtAMarriedNameAndNotAtARomanize
                             "1 NAME \xE5\xA4\xAA\xE9\x83\x8E /\xE5\xB1\xB1\xE7\x94\xB0/\r\n"
                             "2 ROMN Taro /Yamada/\r\n"
                             "0 TRLR\r\n");
-  auto session = start(givenBackCheck(shellQuote(TREVANOX_BINARY)), GetParam().environment);
+  auto session = start(givenBackCheck(shellQuote(binaryUnderTest())), GetParam().environment);
   DialogueAnswers answers;
   answers.report = "tree.ged";
   answers.formatKey = "3";

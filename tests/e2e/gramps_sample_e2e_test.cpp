@@ -74,7 +74,7 @@ TEST_F(GrampsSampleTest, GivesTheSurnamesOfItsIndividuals) {
   const std::string expected = expectedList(gedcom);
   ASSERT_GT(std::count(expected.begin(), expected.end(), '\n'), 20) << "the sample changed";
 
-  const std::string run = "cd " + shellQuote(scratch) + " && " + shellQuote(TREVANOX_BINARY) +
+  const std::string run = "cd " + shellQuote(scratch) + " && " + shellQuote(binaryUnderTest()) +
                           " -f gedcom -o sample.nmf " + shellQuote(sample) + " 2>err.txt";
   ASSERT_EQ(std::system(run.c_str()), 0) << readFile("err.txt");
   EXPECT_EQ(readFile("sample.nmf"), expected);

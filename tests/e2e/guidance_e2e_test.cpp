@@ -38,7 +38,7 @@ class GuidanceTest : public E2eTest, public ::testing::WithParamInterface<Setup>
     options.height = GetParam().height;
     options.workingDirectory = dir_.string();
     options.environment = GetParam().environment;
-    return std::make_unique<TmuxSession>(givenBackCheck(shellQuote(TREVANOX_BINARY)), options);
+    return std::make_unique<TmuxSession>(givenBackCheck(shellQuote(binaryUnderTest())), options);
   }
 };
 

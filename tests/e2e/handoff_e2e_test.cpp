@@ -86,7 +86,7 @@ class HandoffTest : public E2eTest {
   // to the completion prompt. With correction on, VAN DYKE loses its space
   // and JONES (?) is cleared and dropped.
   void convert(TmuxSession& session, const std::string& after, bool correct = true) {
-    session.sendKeys(std::string(TREVANOX_BINARY) + after);
+    session.sendKeys(std::string(binaryUnderTest()) + after);
     session.sendKey("Enter");
     ASSERT_NO_FATAL_FAILURE(answerDialogue(session, {"report.txt", "", "1", correct ? "y" : "n"}));
     if (correct) {
@@ -107,7 +107,9 @@ class HandoffTest : public E2eTest {
     const auto screen = session.capture();
     EXPECT_EQ(TmuxSession::textAt(screen, 12, 10, 5), std::string(5, ' '));
     const std::string starts = TmuxSession::textAt(screen, 12, 15, 62);
-    EXPECT_TRUE(starts.starts_with("Starts ") || starts.starts_with("No NAMCODE was found"))
+    EXPECT_TRUE(starts.starts_with("Starts ") || starts.starts_with("No NAMCODE was found") ||
+                starts.find(" is a DOS program; DOSBox needs a graphical display") !=
+                    std::string::npos)
         << starts;
     EXPECT_EQ(TmuxSession::textAt(screen, 14, 10, 67), std::string(67, ' '));
   }
@@ -171,7 +173,7 @@ TEST_F(HandoffTest, AcceptingStartsNamcodeAsTheShellWould) {
     // The shell's own screen is back, with what was on it before the run.
     const auto screen = session->capture();
     EXPECT_TRUE(onScreen(screen, "direct=7"));
-    EXPECT_TRUE(onScreen(screen, "$ " + std::string(TREVANOX_BINARY).substr(0, 30)));
+    EXPECT_TRUE(onScreen(screen, "$ " + std::string(binaryUnderTest()).substr(0, 30)));
     EXPECT_TRUE(onScreen(screen, "NAMCODE-STAND-IN-RAN"));
     EXPECT_TRUE(session->cursor().visible);
     session->sendKeys("echo done");
@@ -222,12 +224,25 @@ TEST_F(HandoffTest, TheOfferSaysWhatItWouldStart) {
       {"on PATH", {}, false, "Starts " + standIn + ".", "n", 0},
       // Before a DOS program here: a Linux NAMCODE comes first.
       {"on PATH, a DOS one here too", {}, true, "Starts " + standIn + ".", "n", 0},
-      {"a DOS batch file here",
-       {{"PATH", "/usr/bin:/bin"}},
+      {"a DOS batch file here, a display",
+       {{"PATH", "/usr/bin:/bin"}, {"SDL_VIDEODRIVER", "dummy"}},
        true,
        "Starts NAMCODE.BAT in this directory under DOSBox.",
        "n",
        0},
+      // No display: the line gives the reason accepting is refused.
+      {"a DOS batch file here, no display",
+       {{"PATH", "/usr/bin:/bin"}},
+       true,
+       "NAMCODE.BAT is a DOS program; DOSBox needs a graphical display.",
+       "Enter",
+       126},
+      {"a DOS batch file here, no display, xterm-256color, LANG=C",
+       {{"PATH", "/usr/bin:/bin"}, {"TERM", "xterm-256color"}, {"LANG", "C"}},
+       true,
+       "NAMCODE.BAT is a DOS program; DOSBox needs a graphical display.",
+       "Enter",
+       126},
       {"none",
        {{"PATH", "/usr/bin:/bin"}},
        false,
@@ -257,6 +272,9 @@ TEST_F(HandoffTest, TheOfferSaysWhatItWouldStart) {
     ASSERT_TRUE(session->waitForText("rc=" + std::to_string(c.status)));
     if (c.status == 127) {
       EXPECT_TRUE(onScreen(session->capture(), "trevanox: NAMCODE: command not found"));
+    }
+    if (c.status == 126) {
+      EXPECT_TRUE(onScreen(session->capture(), "trevanox: NAMCODE.BAT is a DOS program;"));
     }
     EXPECT_FALSE(exists("namcode.log"));
     EXPECT_EQ(readFile("NAMCODE.NMF"), "ADAMS\r\nVAN DYKE\r\nJONES (?)\r\nCLARK\r\n");

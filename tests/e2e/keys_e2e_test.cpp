@@ -60,7 +60,7 @@ class KeysTest : public E2eTest {
   }
 
   std::unique_ptr<TmuxSession> startProgram(std::map<std::string, std::string> environment = {}) {
-    auto session = start(shellQuote(TREVANOX_BINARY), std::move(environment));
+    auto session = start(shellQuote(binaryUnderTest()), std::move(environment));
     EXPECT_TRUE(session->waitForTextAt("Enter [path]FileName", 5, 1));
     return session;
   }
@@ -121,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(Terms, KeysUnderTerm,
 // ncurses takes LINES and COLUMNS for the terminal's size, as the manual
 // says: set small, they show the size notice in a full-size pane.
 TEST_F(KeysTest, LinesAndColumnsSetSmallShowTheSizeNotice) {
-  auto session = start(shellQuote(TREVANOX_BINARY), {{"LINES", "10"}, {"COLUMNS", "40"}});
+  auto session = start(shellQuote(binaryUnderTest()), {{"LINES", "10"}, {"COLUMNS", "40"}});
   EXPECT_TRUE(session->waitForText("TREVANOX needs a terminal"));
 }
 
@@ -271,7 +271,7 @@ TEST_F(KeysTest, StartedInASmallPaneShowsTheNoticeThenTheScreens) {
   options.height = 10;
   options.workingDirectory = dir_.string();
   options.environment = {{"TERM", "xterm-256color"}};
-  TmuxSession session(shellQuote(TREVANOX_BINARY), options);
+  TmuxSession session(shellQuote(binaryUnderTest()), options);
   ASSERT_TRUE(session.waitForTextAt("TREVANOX needs a terminal of at least 80", 1, 1));
   EXPECT_TRUE(session.waitForTextAt("columns and 24 rows.", 2, 1));
   session.sendKeys("typed blind");
@@ -494,7 +494,8 @@ TEST_F(KeysTest, APasteFillsTheFieldAndAnswersNoQuestion) {
 // DEL erases whatever the terminal's erase character says; ~ and Tab is
 // the home directory.
 TEST_F(KeysTest, DelIsBackspaceAndTildeTabIsHome) {
-  auto session = start("stty erase '^H'; exec " + shellQuote(TREVANOX_BINARY), {{"TERM", "vt100"}});
+  auto session =
+      start("stty erase '^H'; exec " + shellQuote(binaryUnderTest()), {{"TERM", "vt100"}});
   ASSERT_TRUE(session->waitForTextAt("Enter [path]FileName", 5, 1));
   session->sendKeys("abc");
   session->sendHexBytes("7f");
@@ -630,7 +631,7 @@ TEST_F(KeysTest, EnterEveryThirdOfASecondAcceptsThirtyStops) {
 TEST_F(KeysTest, KeysTypedWhileTheReportIsReadDoNotEditTheFirstStop) {
   ASSERT_EQ(::mkfifo((dir_ / "late.fifo").c_str(), 0600), 0);
   auto session = start("(sleep 2; printf '    1  LATE NAME, Ann\\r\\n') >late.fifo & exec " +
-                       shellQuote(TREVANOX_BINARY));
+                       shellQuote(binaryUnderTest()));
   ASSERT_NO_FATAL_FAILURE(answerDialogue(*session, {"late.fifo", "", "1", "y"}));
   ASSERT_TRUE(session->waitForTextAt("Standby...", 5, 12));
   session->sendKeys("ZZZ");

@@ -60,7 +60,7 @@ class ListFileE2eTest : public E2eTest {
   Outcome runScript(const std::string& script) const {
     const std::string wrapped =
         "cd " + shellQuote(dir_.string()) +
-        " && exec 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&- && T=" + shellQuote(TREVANOX_BINARY) +
+        " && exec 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&- && T=" + shellQuote(binaryUnderTest()) +
         " && { " + script + "; } 2>err.txt; echo $? >rc.txt";
     std::system(("sh -c " + shellQuote(wrapped)).c_str());
     Outcome outcome;
@@ -217,7 +217,7 @@ TEST_F(ListFileE2eTest, SigkillMidRunLeavesNothingBehind) {
     if (::chdir(dir_.c_str()) != 0) {
       ::_exit(126);
     }
-    ::execl(TREVANOX_BINARY, TREVANOX_BINARY, "-f", "fr", "-o", "L.nmf", "r.fifo",
+    ::execl(binaryUnderTest(), binaryUnderTest(), "-f", "fr", "-o", "L.nmf", "r.fifo",
             static_cast<char*>(nullptr));
     ::_exit(127);
   }
@@ -268,7 +268,7 @@ TEST_F(ListFileE2eTest, AListItMadeItCanReplaceWhateverThePathLength) {
       if (::fchdir(deep) != 0) {
         ::_exit(126);
       }
-      ::execl(TREVANOX_BINARY, TREVANOX_BINARY, "-f", "fr", "-o", "L.nmf", reportPath.c_str(),
+      ::execl(binaryUnderTest(), binaryUnderTest(), "-f", "fr", "-o", "L.nmf", reportPath.c_str(),
               static_cast<char*>(nullptr));
       ::_exit(127);
     }
@@ -416,7 +416,7 @@ TEST_F(ListFileE2eTest, TheScreensListSurvivesAPowerCutRightAfterTheRun) {
   writeFile("r.txt", report(20000));
   writeFile("m/L.nmf", kOld);
   ASSERT_EQ(std::system("sync"), 0);  // the old list is on the disk
-  auto session = start(givenBackCheck(shellQuote(TREVANOX_BINARY)));
+  auto session = start(givenBackCheck(shellQuote(binaryUnderTest())));
   ASSERT_NO_FATAL_FAILURE(answerDialogue(*session, {"r.txt", "m/L.nmf", "1", "n"}));
   ASSERT_TRUE(session->waitForQuietPrompt("Finished...want to start NAMCODE (Y/n)?", 11, 15,
                                           std::chrono::seconds(30)));
@@ -449,7 +449,7 @@ TEST_P(PowerCutOn, TheCommandLinesListSurvivesAPowerCutRightAfterTheRun) {
   writeFile("r.txt", report(20000));
   writeFile("m/L.nmf", kOld);
   ASSERT_EQ(std::system("sync"), 0);
-  const std::string command = shellQuote(TREVANOX_BINARY) + " -f fr -o m/L.nmf r.txt";
+  const std::string command = shellQuote(binaryUnderTest()) + " -f fr -o m/L.nmf r.txt";
   ASSERT_EQ(std::system(("cd " + shellQuote(dir_.string()) + " && " + command).c_str()), 0);
   // Another program syncs a file of its own there: the log, the rename in
   // it, reaches the disk, whatever became of the list's data.

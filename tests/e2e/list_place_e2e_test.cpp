@@ -74,7 +74,7 @@ class ListPlaceE2eTest : public E2eTest {
   // A shell script run in the test's directory, $T standing for the binary.
   Outcome runScript(const std::string& script) const {
     const std::string wrapped = "cd " + shellQuote(dir_.string()) +
-                                " && T=" + shellQuote(TREVANOX_BINARY) + " && { " + script +
+                                " && T=" + shellQuote(binaryUnderTest()) + " && { " + script +
                                 "; } 2>err.txt; echo $? >rc.txt";
     std::system(("sh -c " + shellQuote(wrapped)).c_str());
     Outcome outcome;
@@ -204,7 +204,7 @@ TEST_P(KilledListTest, ASigkillAnywhereLeavesTheOldListOrTheNewOneWhole) {
   };
   ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
   const std::shared_ptr<void> notReaper(nullptr, [](void*) { ::prctl(PR_SET_CHILD_SUBREAPER, 0); });
-  const std::string command = "T=" + shellQuote(TREVANOX_BINARY) + "; exec " + c.command;
+  const std::string command = "T=" + shellQuote(binaryUnderTest()) + "; exec " + c.command;
 
   // One run to its end: how long a run takes, and that it replaces the list.
   putOldList();
@@ -341,7 +341,7 @@ class ListPlaceScreensTest : public ListPlaceE2eTest,
     options.environment = GetParam().environment;
     options.environment.merge(environment);
     options.height = GetParam().height;
-    return std::make_unique<TmuxSession>(shellQuote(TREVANOX_BINARY), options);
+    return std::make_unique<TmuxSession>(shellQuote(binaryUnderTest()), options);
   }
 };
 

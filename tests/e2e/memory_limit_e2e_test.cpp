@@ -154,7 +154,7 @@ TEST_F(MemoryLimitE2eTest, AGigabyteGedcomNameUnderA64MibLimitEndsWithItsReason)
   const std::string run =
       "{ printf '0 HEAD\\r\\n1 CHAR UTF-8\\r\\n0 @I1@ INDI\\r\\n1 NAME John /Smith\\r\\n'; "
       "yes \"$(printf '2 CONC %0493d\\r' 0)\" | head -n 2000000; } | " +
-      shellQuote(TREVANOX_BINARY) + " -f gedcom -o L.nmf - 2>err.txt";
+      shellQuote(binaryUnderTest()) + " -f gedcom -o L.nmf - 2>err.txt";
   int status = -1;
   std::string limiter;
   const std::string scope =

@@ -83,7 +83,7 @@ TEST_P(ModuleReportE2eTest, TheCommandLineLoadsNeitherCursesNorIcuUnlessNeeded) 
   writeFile(c.file, c.bytes);
   // The dynamic loader names every library it loads, dlopen's too.
   const ToolResult run =
-      runIn(dir_, "LD_DEBUG=files " + shellQuote(TREVANOX_BINARY) + " -o list.nmf " + c.file);
+      runIn(dir_, "LD_DEBUG=files " + shellQuote(binaryUnderTest()) + " -o list.nmf " + c.file);
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_FALSE(holds(run.output, "libncursesw")) << run.output;
   EXPECT_EQ(holds(run.output, "libicuuc"), c.needsIcu) << run.output;
@@ -99,7 +99,7 @@ class MissingModuleE2eTest : public E2eTest {
  protected:
   void SetUp() override {
     std::filesystem::create_directories(dir_ / "copy/bin");
-    std::filesystem::copy_file(TREVANOX_BINARY, program_);
+    std::filesystem::copy_file(binaryUnderTest(), program_);
     std::filesystem::create_directories(dir_ / "lib/trevanox");
     writeFile("lib/trevanox/unicode.so", "not a module\n");
     writeFile("lib/trevanox/terminal.so", "not a module\n");

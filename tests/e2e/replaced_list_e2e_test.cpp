@@ -40,7 +40,7 @@ class ReplacedListTest : public E2eTest, public ::testing::WithParamInterface<Te
     options.workingDirectory = dir_.string();
     options.environment = GetParam().environment;
     options.height = GetParam().height;
-    return std::make_unique<TmuxSession>(shellQuote(TREVANOX_BINARY), options);
+    return std::make_unique<TmuxSession>(shellQuote(binaryUnderTest()), options);
   }
   // From the format menu to the end, declining NAMCODE.
   static void finish(TmuxSession& session) {

@@ -46,7 +46,7 @@ class SafetyE2eTest : public E2eTest {
   std::unique_ptr<TmuxSession> startChecked(const std::string& before = "",
                                             std::map<std::string, std::string> environment = {}) {
     return start(givenBackCheck("(" + before + "echo $BASHPID >trevanox.pid; exec " +
-                                shellQuote(TREVANOX_BINARY) + ")"),
+                                shellQuote(binaryUnderTest()) + ")"),
                  std::move(environment));
   }
 

@@ -36,7 +36,7 @@ constexpr const char* kCompletion = "Finished...want to start NAMCODE (Y/n)?";
 // print them.
 std::string jobScript(const std::string& before = "") {
   return "set -m\nulimit -c 0\ntrap : INT QUIT\n" + before + "stty -g >tty.before\n" +
-         shellQuote(TREVANOX_BINARY) +
+         shellQuote(binaryUnderTest()) +
          "\necho \"rc=$?\"\nstty -g >tty.after\ncmp -s tty.before tty.after && echo TTY-SAME\n";
 }
 
@@ -198,7 +198,7 @@ TEST_F(SignalsE2eTest, CtrlBackslashEndsTheRunBySigquit) {
 // does for any other program.
 TEST_F(SignalsE2eTest, CtrlCStopsAShellLoopAroundTheProgram) {
   writeFile("loop.sh", "set -m\nfor i in 1 2 3; do\n  echo $i >>runs\n  " +
-                           shellQuote(TREVANOX_BINARY) + "\ndone\necho after >loop-done\n");
+                           shellQuote(binaryUnderTest()) + "\ndone\necho after >loop-done\n");
   auto session = start("bash --norc --noprofile loop.sh");
   ASSERT_TRUE(session->waitForTextAt("Enter [path]FileName of your name list:  ", 5, 1));
   session->sendKey("C-c");
@@ -210,7 +210,7 @@ TEST_F(SignalsE2eTest, CtrlCStopsAShellLoopAroundTheProgram) {
 // Ctrl-Z gives the shell its terminal as it had it; fg brings the screen
 // back where it was, and the run goes on.
 TEST_F(SignalsE2eTest, CtrlZSuspendsAndFgRedrawsTheScreen) {
-  writeFile("stop.sh", "set -m\nstty -g >tty.before\n" + shellQuote(TREVANOX_BINARY) +
+  writeFile("stop.sh", "set -m\nstty -g >tty.before\n" + shellQuote(binaryUnderTest()) +
                            "\necho \"stopped=$?\"\nstty -g >tty.stopped\n"
                            "cmp -s tty.before tty.stopped && echo TTY-SAME-WHILE-STOPPED\n"
                            "fg >/dev/null\necho \"rc=$?\"\nstty -g >tty.after\n"
@@ -254,7 +254,7 @@ TEST_F(SignalsE2eTest, FgDuringALongReadRedrawsAtOnceAndNoFieldStaysUp) {
   writeFile("stop.sh",
             "set -m\n(cat first.txt; sleep 4; "
             "printf '    3  DE LA CRUZ, Ana\\r\\n') >slow.fifo &\n" +
-                shellQuote(TREVANOX_BINARY) +
+                shellQuote(binaryUnderTest()) +
                 "\necho \"stopped=$?\" >stopped.txt\nfg >/dev/null\necho \"rc=$?\"\n");
   auto session = start("bash --norc --noprofile stop.sh",
                        {{"PATH", (dir_ / "bin").string() + ":/usr/bin:/bin"}});

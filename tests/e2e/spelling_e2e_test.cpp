@@ -34,7 +34,7 @@ TEST_P(SpellingE2eTest, OtherScriptsStopSpelledAsRecordsSpellThem) {
       "0 @I4@ INDI\r\n1 NAME Taro /\u5C71\u7530/\r\n"
       "0 @I5@ INDI\r\n1 NAME Ann /\u200B\uFEFF/\r\n"  // nothing but invisible characters
       "0 TRLR\r\n");
-  auto session = start(givenBackCheck(shellQuote(TREVANOX_BINARY)), c.environment);
+  auto session = start(givenBackCheck(shellQuote(binaryUnderTest())), c.environment);
   session->resize(c.columns, c.rows);
   ASSERT_TRUE(session->waitForTextAt("Enter [path]FileName of your name list:  ", 5, 1));
   session->sendKeys("tree.ged");

@@ -38,7 +38,7 @@ class StopsTest : public E2eTest, public ::testing::WithParamInterface<Setup> {
     options.height = GetParam().height;
     options.workingDirectory = dir_.string();
     options.environment = GetParam().environment;
-    return std::make_unique<TmuxSession>(givenBackCheck(shellQuote(TREVANOX_BINARY)), options);
+    return std::make_unique<TmuxSession>(givenBackCheck(shellQuote(binaryUnderTest())), options);
   }
 
   // A Family Roots report: VAN DYKE on every odd line, BROWN between, and
@@ -194,7 +194,7 @@ TEST_F(WideStopTest, AWideNameIsClippedToItsRowAndRedrawnAfterASmallPane) {
     han += "\xE7\x8E\x8B";  // 王
   }
   writeFile("han.ged", "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME /" + han + "/\n0 TRLR\n");
-  auto session = start(givenBackCheck(shellQuote(TREVANOX_BINARY)));
+  auto session = start(givenBackCheck(shellQuote(binaryUnderTest())));
   ASSERT_NO_FATAL_FAILURE(answerDialogue(*session, {"han.ged", "", "3", "y"}));
   ASSERT_TRUE(session->waitForTextAt("Correcting:  ", 18, 15));
   const auto check = [&](const std::string& when) {

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +21,11 @@
 extern char** environ;
 
 namespace trevanox::e2e {
+
+const char* binaryUnderTest() {
+  const char* chosen = std::getenv("TREVANOX_BINARY_UNDER_TEST");
+  return chosen != nullptr && chosen[0] != '\0' ? chosen : TREVANOX_BUILT_BINARY;
+}
 
 namespace {
 

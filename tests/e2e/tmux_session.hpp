@@ -17,6 +17,10 @@ namespace trevanox::e2e {
 
 using namespace std::chrono_literals;
 
+// The program the tests drive: TREVANOX_BINARY_UNDER_TEST when it is set
+// (an installed one, as autopkgtest tests it), else this build's own.
+const char* binaryUnderTest();
+
 // How a run looks from outside: exit status and whatever a tool printed.
 struct ToolResult {
   int status = -1;  // exit status, or 128 + signal

@@ -116,7 +116,7 @@ class XtermE2eTest : public E2eTest {
   // `setUp`: shell lines run before it.
   void startXterm(const std::string& setUp = "") {
     writeFile("inner.sh", setUp + "tty >tty.name\nstty -g >tty.before\n" +
-                              shellQuote(TREVANOX_BINARY) +
+                              shellQuote(binaryUnderTest()) +
                               "\necho $? >rc.new\nstty -g >tty.after\nmv rc.new rc\n");
     xterm_ =
         spawn({"xterm", "-geometry", "80x25", "-e", "script", "-qfc", "bash inner.sh", "out.log"},

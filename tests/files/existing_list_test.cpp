@@ -128,6 +128,11 @@ TEST(ExistingListTest, TextGivesTheCountOrSizeAndTheDay) {
   for (const Case& c : cases) {
     EXPECT_EQ(existingListText(c.list), c.text);
   }
+  // As a locale groups the count, for the command line.
+  EXPECT_EQ(existingListText({true, 1204, 9000, kTwelfthOfDecember}, {".", "\3"}),
+            "1.204 names, 12 Dec 2026");
+  EXPECT_EQ(existingListText({false, 0, 45312, kTwelfthOfDecember}, {}),
+            "45312 bytes, 12 Dec 2026");
 }
 
 TEST(ExistingListTest, TheDayIsTheFilesLastChange) {

@@ -157,12 +157,12 @@ TEST(CommandLineTest, HelpFitsAnEightyColumnTerminalAndNamesEveryOption) {
 
 // GNU's layout: name and version, copyright, licence, no warranty.
 TEST(CommandLineTest, VersionNamesTheCopyrightAndTheLicence) {
-  EXPECT_EQ(versionText(),
-            "trevanox 1.02\n"
-            "Copyright (C) 2026 The TREVANOX developers\n"
-            "License MIT (Expat): <https://spdx.org/licenses/MIT.html>.\n"
-            "This is free software: you are free to change and redistribute it.\n"
-            "There is NO WARRANTY, to the extent permitted by law.\n");
+  EXPECT_EQ(versionText(), "trevanox " TREVANOX_VERSION
+                           "\n"
+                           "Copyright (C) 2026 The TREVANOX developers\n"
+                           "License MIT (Expat): <https://spdx.org/licenses/MIT.html>.\n"
+                           "This is free software: you are free to change and redistribute it.\n"
+                           "There is NO WARRANTY, to the extent permitted by law.\n");
   EXPECT_EQ(versionText().substr(0, kVersionText.size() + 1), std::string(kVersionText) + "\n");
 }
 

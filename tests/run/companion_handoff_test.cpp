@@ -65,6 +65,7 @@ TEST(CompanionHandoffTest, SaysWhatAcceptingStarts) {
     std::map<std::string, std::vector<std::string>> directories;
     std::string searchPath;
     std::string line;  // from (12, 15) to column 80
+    bool display = true;
   };
   const Case cases[] = {
       {"a Linux NAMCODE on PATH",
@@ -90,6 +91,22 @@ TEST(CompanionHandoffTest, SaysWhatAcceptingStarts) {
        {{longDirectory, {"NAMCODE.EXE"}}},
        longDirectory,
        "Starts /home/ann/genealogy/t...s/namcode/NAMCODE.EXE under DOSBox."},
+      // With no display accepting is refused: the line gives the reason.
+      {"a DOS batch file here, no display",
+       {{".", {"NAMCODE.NMF", "namcode.bat"}}, {"/usr/bin", {"dosbox*"}}},
+       "/usr/bin",
+       "NAMCODE.BAT is a DOS program; DOSBox needs a graphical display.",
+       false},
+      {"a DOS program on PATH, no display",
+       {{"/opt/dos", {"NAMCODE.EXE"}}},
+       "/opt/dos",
+       "NAMCODE.EXE is a DOS program; DOSBox needs a graphical display.",
+       false},
+      {"a Linux NAMCODE, no display",
+       {{"/usr/local/bin", {"NAMCODE*"}}},
+       "/usr/local/bin",
+       "Starts /usr/local/bin/NAMCODE.",
+       false},
   };
   for (const Case& c : cases) {
     testing::FakeCompanionFiles files;
@@ -103,7 +120,7 @@ TEST(CompanionHandoffTest, SaysWhatAcceptingStarts) {
           shown = screen.textAt(12, 15, 66);
           return KeyCode{'n'};
         },
-        [&] { return findCompanion(c.searchPath, files); });
+        [&] { return findCompanion(c.searchPath, files); }, [&] { return c.display; });
     handoff.offerCompanionStart();
     EXPECT_EQ(shown, c.line + std::string(66 - std::min<std::size_t>(66, c.line.size()), ' '))
         << c.name;

@@ -226,6 +226,19 @@ TEST(ConversionTest, SummaryGroupsThousandsAndSaysOneName) {
     outcome.namesDropped = c.dropped;
     EXPECT_EQ(runSummary(outcome, "NAMCODE.NMF"), c.summary);
   }
+  // The command line's, as a locale groups them: every count alike.
+  ConversionOutcome outcome;
+  outcome.namesWritten = 1234567;
+  outcome.namesCorrected = 2000;
+  outcome.namesCorrectedAsBefore = 1500;
+  outcome.namesDropped = 1000;
+  outcome.personsWithoutSurname = 7000;
+  EXPECT_EQ(runSummary(outcome, "L", {".", "\3"}),
+            "1.234.567 names written to L; 2.000 corrected, 1.500 of them as before, 1.000 "
+            "dropped; 7.000 persons gave no surname.");
+  EXPECT_EQ(runSummary(outcome, "L", {}),
+            "1234567 names written to L; 2000 corrected, 1500 of them as before, 1000 "
+            "dropped; 7000 persons gave no surname.");
 }
 
 // A GEDCOM file as Gramps writes it, with one surname twice: it stops once,

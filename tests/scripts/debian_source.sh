@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # debian/ makes a native source package that lintian --pedantic finds no
-# error or warning in, whose version orders after the CPack package's, and
+# error or warning in, whose version is the CPack package's, and
 # whose GoogleTest is a test dependency only. (The binary build,
 # dpkg-buildpackage -b, takes minutes: it is not run here.)
 # Usage: debian_source.sh BUILD_DIR SOURCE_DIR
@@ -23,8 +23,8 @@ done
 version=$(dpkg-parsechangelog -l "$source_dir/debian/changelog" -S Version)
 cpack_version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build_dir/CPackConfig.cmake")
 [ -n "$cpack_version" ] || fail "no CPACK_PACKAGE_VERSION in $build_dir/CPackConfig.cmake"
-dpkg --compare-versions "$version" gt "$cpack_version" ||
-  fail "debian/changelog's $version does not order after CPack's $cpack_version"
+[ "$version" = "$cpack_version" ] ||
+  fail "debian/changelog's $version is not CPack's $cpack_version"
 
 control="$source_dir/debian/control"
 build_depends=$(sed -n '/^Build-Depends:/,/^[^ ]/p' "$control" | sed '$d' | tr -s ' \n' ' ')

@@ -150,6 +150,12 @@ for line in "Copyright (C) 2026 The TREVANOX developers" "License MIT (Expat)" \
   grep -qF -- "$line" <<<"$copyright" || fail "COPYRIGHT does not say \"$line\""
 done
 
+# The version the page names is the one --version prints, debian/changelog's.
+version=$(sed -n '1s/^trevanox (\([^)]*\)).*/\1/p' "$source_dir/debian/changelog")
+[ -n "$version" ] || fail "debian/changelog gives no version"
+head -n1 "$page" | grep -qF " \"trevanox $version\" " || fail "the page's title does not say $version"
+contains "The first line is trevanox $version." || fail "the page does not give --version's first line"
+
 # The command's name is never broken over two lines, at any width.
 for width in 40 50 60 70 78 80 90 100 120; do
   broken=$(MANWIDTH=$width man -l "$page" 2>/dev/null |

@@ -17,27 +17,29 @@ fail() {
   failures=$((failures + 1))
 }
 
-for tool in cpack dpkg-deb dpkg-shlibdeps; do
+for tool in cpack dpkg-deb dpkg-shlibdeps dpkg-parsechangelog; do
   command -v "$tool" >/dev/null || { echo "package: $tool is not installed" >&2; exit 1; }
 done
 
 # package BUILD_DIR OUT: the package of a build, into a directory of its
 # own so that the build dir keeps none. The times in it must come from the
 # changelog, not from the caller's SOURCE_DATE_EPOCH.
+# One version, debian/changelog's: the package's and the program's.
+version=$(dpkg-parsechangelog -l "$source_dir/debian/changelog" -S Version)
 package() {
   local log
   if ! log=$(env -u SOURCE_DATE_EPOCH cpack -G DEB --config "$1/CPackConfig.cmake" -B "$2" 2>&1); then
     echo "package: cpack failed:"$'\n'"$log" >&2
     exit 1
   fi
-  deb="$2/trevanox_1.02_$(dpkg --print-architecture).deb"
+  deb="$2/trevanox_${version}_$(dpkg --print-architecture).deb"
   [ -f "$deb" ] || { echo "package: no $deb; cpack made: $(ls "$2")" >&2; exit 1; }
 }
 package "$build_dir" "$scratch/out"
 
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = trevanox ] || fail "Package is '$(field Package)'"
-[ "$(field Version)" = 1.02 ] || fail "Version is '$(field Version)'"
+[ "$(field Version)" = "$version" ] || fail "Version is '$(field Version)', debian/changelog's $version"
 grep -qE '(^|, )libncursesw6( |,|$)' <<<"$(field Depends)" ||
   fail "Depends does not name ncursesw: $(field Depends)"
 # ICU through the module that links it.
@@ -75,15 +77,16 @@ done
 
 dpkg -x "$deb" "$scratch/root"
 binary="$scratch/root/usr/bin/trevanox"
-version=$("$binary" --version) || fail "--version ended with status $?"
+said=$("$binary" --version) || fail "--version ended with status $?"
 # GNU's layout: name and version, copyright, licence, no warranty.
-mapfile -t lines <<<"$version"
-[ "${lines[0]}" = "trevanox 1.02" ] || fail "--version begins with '${lines[0]}'"
+mapfile -t lines <<<"$said"
+[ "${lines[0]}" = "trevanox $version" ] ||
+  fail "--version begins with '${lines[0]}', not the package's version $version"
 [[ "${lines[1]-}" == "Copyright (C) 2026 The TREVANOX developers" ]] ||
   fail "--version's second line is '${lines[1]-}'"
 [[ "${lines[2]-}" == "License MIT (Expat): "* ]] || fail "--version's third line is '${lines[2]-}'"
-grep -qx "There is NO WARRANTY, to the extent permitted by law." <<<"$version" ||
-  fail "--version disclaims no warranty: $version"
+grep -qx "There is NO WARRANTY, to the extent permitted by law." <<<"$said" ||
+  fail "--version disclaims no warranty: $said"
 [ "$("$binary" --help | tail -n1)" = "Full documentation: man trevanox" ] ||
   fail "--help does not end with where the documentation is"
 # A GEDCOM name spelled anew loads the module from beside the installed
@@ -95,6 +98,8 @@ printf '0 HEAD\r\n1 CHAR UTF-8\r\n0 @I1@ INDI\r\n1 NAME Ivan /\320\227\321\213\3
   fail "the installed program spelled $(od -c "$scratch/tree.nmf" 2>/dev/null)"
 gzip -dc "$scratch/root/usr/share/man/man1/trevanox.1.gz" | cmp -s - "$source_dir/man/trevanox.1" ||
   fail "the packaged manual page differs from man/trevanox.1"
+gzip -dc "$scratch/root/usr/share/doc/trevanox/changelog.gz" | cmp -s - "$source_dir/debian/changelog" ||
+  fail "the packaged changelog is not debian/changelog"
 copyright="$scratch/root/usr/share/doc/trevanox/copyright"
 grep -q '^Copyright: 2026 The TREVANOX developers$' "$copyright" ||
   fail "the copyright file names no copyright"
@@ -135,7 +140,7 @@ fi
 
 if $hardened; then
   # Every time in the package is the changelog's date.
-  date=$(dpkg-parsechangelog -l "$source_dir/packaging/changelog" -S Timestamp)
+  date=$(dpkg-parsechangelog -l "$source_dir/debian/changelog" -S Timestamp)
   stamp=$(date -u -d "@$date" '+%Y-%m-%d %H:%M:%S')
   others=$(dpkg-deb --fsys-tarfile "$deb" | tar tv --full-time | grep -vF " $stamp ./" || true)
   [ -z "$others" ] || fail "members not dated $stamp:"$'\n'"$others"
@@ -157,9 +162,8 @@ if $hardened; then
   fi
   package "$again" "$scratch/out-again"
   cmp -s "$first" "$deb" || fail "a second build gives another package: $(cmp "$first" "$deb")"
-  # Packed under umask 002 too, every directory is 0755 and the files are the
-  # same; only the ar members' own modes follow the umask (cpack's doing,
-  # and dpkg reads none of them).
+  # Packed under umask 002 too, every directory is 0755 and the package is
+  # the same, the modes of its ar members included.
   umask_was=$(umask)
   umask 002
   package "$again" "$scratch/out-umask"
@@ -170,6 +174,9 @@ if $hardened; then
     fail "packed under umask 002, the package holds other files"
   cmp -s <(dpkg-deb --ctrl-tarfile "$first") <(dpkg-deb --ctrl-tarfile "$deb") ||
     fail "packed under umask 002, the package has another control part"
+  cmp -s "$first" "$deb" || fail "packed under umask 002, the package differs: $(cmp "$first" "$deb")"
+  modes=$(ar tv "$deb" | awk '$1 != "rw-r--r--"')
+  [ -z "$modes" ] || fail "ar members not 0644:"$'\n'"$modes"
 fi
 
 [ "$failures" -eq 0 ] || exit 1
