@@ -7,7 +7,8 @@
 # in one call per size (bench/alternate_runs.cpp). Then the peak resident
 # memory (/usr/bin/time -v, the program and any process it waited for) of one
 # run of each input: Family Roots, PAF and GEDCOM reports, a GEDCOM NAME
-# followed by CONC lines to 1 GB (ended at its first MiB), 1 GB without a
+# followed by CONC lines to 1 GB (ended at its first MiB), one record of
+# 500,000 one-letter names waiting for its LANG, 1 GB without a
 # line end (ended at its first MiB), and, as root, a list copied into an old
 # one mounted over its name.
 #
@@ -123,6 +124,15 @@ conc=$(printf '2 CONC %0493d\r' 0)
 peak "GEDCOM, a 1 GB NAME ($(stat -c %s "$disk/conc.ged") bytes)" 1 \
   "$convert" -f gedcom -o "$disk/out.nmf" "$disk/conc.ged"
 rm -f "$disk/conc.ged"
+# One record of 500,000 one-letter Cyrillic names, all waiting for its LANG.
+{
+  printf '0 HEAD\r\n1 CHAR UTF-8\r\n0 @I1@ INDI\r\n'
+  { yes "$(printf '1 NAME /\xd0\x93/\r')" || true; } | head -n 500000
+  printf '1 LANG Ukrainian\r\n0 TRLR\r\n'
+} >"$disk/waiting.ged"
+peak "GEDCOM, 500,000 waiting names in one record" 0 \
+  "$convert" -f gedcom -o "$disk/out.nmf" "$disk/waiting.ged"
+rm -f "$disk/waiting.ged"
 head -c 1G /dev/zero | tr '\0' x >"$disk/line.txt"
 peak "Family Roots, 1 GB without a line end" 1 "$convert" -f fr -o "$disk/out.nmf" "$disk/line.txt"
 rm -f "$disk/line.txt"

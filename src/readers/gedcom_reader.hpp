@@ -743,11 +743,17 @@ class GedcomNames {
       return;
     }
     // A record whose waiting names grow past the bound hands them on with
-    // the language known so far, so that memory does not grow with it.
-    waitingBytes_ += surname.size();
+    // the language known so far, so that memory does not grow with it. Each
+    // entry counts its own room too: a record of a million one-letter names
+    // is bounded as one long name is.
+    std::size_t entryBytes = sizeof(Waiting) + surname.size();
+    for (std::size_t i = 0; withRomanizations && i < romanizationCount_; ++i) {
+      entryBytes += sizeof(std::string) + romanizations_[i].value.size();
+    }
+    waitingBytes_ += entryBytes;
     if (waitingBytes_ >= kValueLimit) {
       handOnWaiting();
-      waitingBytes_ = surname.size();
+      waitingBytes_ = entryBytes;
     }
     Waiting& waiting = gedcom_detail::nextItem(waiting_, waitingCount_);
     waiting.surname.assign(surname);

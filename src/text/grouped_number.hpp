@@ -2,6 +2,8 @@
 
 #include <climits>
 #include <clocale>
+#include <langinfo.h>
+#include <locale.h>
 #include <cstdint>
 #include <string>
 
@@ -19,12 +21,17 @@ struct DigitGrouping {
 inline DigitGrouping fixedGrouping() { return {",", "\3"}; }
 
 // As LC_NUMERIC groups: nothing in C, "1,204" in en_US, "1.204" in de_DE.
+// Read from a locale object of its own: the program sets only the
+// categories it always needs, and LC_NUMERIC set for the whole process would
+// be one more file loaded at every start.
 inline DigitGrouping localeGrouping() {
-  const std::lconv* numeric = std::localeconv();
-  if (numeric == nullptr || numeric->thousands_sep == nullptr || numeric->grouping == nullptr) {
+  const locale_t numeric = ::newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(nullptr));
+  if (numeric == static_cast<locale_t>(nullptr)) {
     return {};
   }
-  return {numeric->thousands_sep, numeric->grouping};
+  DigitGrouping grouping{::nl_langinfo_l(THOUSEP, numeric), ::nl_langinfo_l(GROUPING, numeric)};
+  ::freelocale(numeric);
+  return grouping;
 }
 
 // 1204 as "1,204": counts in messages and summaries.
