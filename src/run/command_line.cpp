@@ -182,7 +182,7 @@ std::string_view usageText() {
          "1 when a file failed or the report gave no names, 2 on a usage error\n"
          "or when the layout cannot be told.\n"
          "\n"
-         "Full documentation: man trevanox\n";
+         "Full documentation: man trevanox (in the sources: man -l man/trevanox.1)\n";
 }
 
 std::string_view versionText() {

@@ -178,7 +178,10 @@ TEST_F(CommandLineE2eTest, EachFormOfTheCommandLineDoesWhatItSays) {
   };
   const std::string usage = runBinary({"--help"}, dir_).out;
   ASSERT_EQ(usage.rfind("Usage: trevanox\n", 0), 0u) << usage;
-  EXPECT_NE(usage.find("\nFull documentation: man trevanox\n"), std::string::npos) << usage;
+  EXPECT_NE(
+      usage.find("\nFull documentation: man trevanox (in the sources: man -l man/trevanox.1)\n"),
+      std::string::npos)
+      << usage;
   const std::vector<Case> cases = {
       {"-h", {"-h"}, 0, usage, ""},
       {"--help", {"--help"}, 0, usage, ""},

@@ -168,7 +168,8 @@ TEST(CommandLineTest, VersionNamesTheCopyrightAndTheLicence) {
 
 TEST(CommandLineTest, HelpEndsWithWhereTheFullDocumentationIs) {
   const std::string help(usageText());
-  const std::string last = "\nFull documentation: man trevanox\n";
+  const std::string last =
+      "\nFull documentation: man trevanox (in the sources: man -l man/trevanox.1)\n";
   ASSERT_GE(help.size(), last.size());
   EXPECT_EQ(help.substr(help.size() - last.size()), last);
 }

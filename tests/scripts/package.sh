@@ -87,7 +87,7 @@ mapfile -t lines <<<"$said"
 [[ "${lines[2]-}" == "License MIT (Expat): "* ]] || fail "--version's third line is '${lines[2]-}'"
 grep -qx "There is NO WARRANTY, to the extent permitted by law." <<<"$said" ||
   fail "--version disclaims no warranty: $said"
-[ "$("$binary" --help | tail -n1)" = "Full documentation: man trevanox" ] ||
+[ "$("$binary" --help | tail -n1)" = "Full documentation: man trevanox (in the sources: man -l man/trevanox.1)" ] ||
   fail "--help does not end with where the documentation is"
 # A GEDCOM name spelled anew loads the module from beside the installed
 # program.
