@@ -40,11 +40,16 @@ bool ReportStart::check(std::string_view path, RunError& errors, bool waitForWri
     hold_ = fd;
     return peekPipe(path, errors, waitForWriter);
   }
-  if (opened && S_ISREG(info.st_mode) && (own || makeBlocking(files_, fd))) {
+  const bool regular = opened && S_ISREG(info.st_mode) && (own || makeBlocking(files_, fd));
+  if (regular) {
     readRegular(fd, own.has_value());
   }
   if (fd >= 0) {
     files_.close(fd);
+  }
+  // A regular file that opened opens for the conversion as well.
+  if (regular) {
+    return true;
   }
   // Anything else is opened once more as the conversion will open it, which
   // tells why it cannot be read.
