@@ -24,7 +24,8 @@ struct StraightName {
 // lines) takes a name; a line that nameOf does not take, or whose name put
 // refuses, ends the loop there, and the next readLine gives it.
 template <class NameOf, class Put>
-void takeChunkNames(LineReader::ChunkLines& chunkLines, NameOf& nameOf, Put&& put) {
+[[gnu::always_inline]] inline void takeChunkNames(LineReader::ChunkLines& chunkLines,
+                                                  NameOf& nameOf, Put&& put) {
   // A copy whose address goes nowhere, so that its place stays in registers.
   LineReader::ChunkLines lines = chunkLines;
   std::string_view line;

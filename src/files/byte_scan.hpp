@@ -118,6 +118,33 @@ inline std::size_t findByte(const char* p, std::size_t length, std::size_t reada
   return length;
 }
 
+// True when every byte of p[0, length) is printable ASCII (32 to 126).
+inline bool isPrintableAscii(const char* p, std::size_t length, std::size_t readable) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // As signed bytes: printable is above 31 (which leaves out 128 to 255) and not 127.
+  const __m128i below = _mm_set1_epi8(32);
+  const __m128i del = _mm_set1_epi8(127);
+  for (; i < length && i + 16 <= readable; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    auto bad = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmplt_epi8(v, below), _mm_cmpeq_epi8(v, del))));
+    if (length - i < 16) {
+      bad &= (1u << (length - i)) - 1;  // only the text's own bytes count
+    }
+    if (bad != 0) {
+      return false;
+    }
+  }
+#endif
+  for (; i < length; ++i) {
+    if (p[i] < 32 || p[i] == 127) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // Position of the first of two spaces in a row in p[0, length), or length.
 inline std::size_t findTwoSpaces(const char* p, std::size_t length, std::size_t readable) {
   std::size_t i = 0;

@@ -115,20 +115,27 @@ class FlaggedNames {
     if constexpr (requires { sink_.addPrintable(std::size_t{}, std::string_view{}); }) {
       LineReader::ChunkLines lines = reader.chunkLines(inputName);
       const std::size_t first = reader.count() + 1;  // the number of the loop's first line
-      takeChunkNames(
-          lines, nameOf,
-          [this, first](std::string_view name, std::string_view, const LineReader::ChunkLines& at) {
-            if (!MarkerTable::holdsMarker(name)) {
-              ++total_;
-              return true;
-            }
-            if (!isPrintableAscii(name)) {
-              return false;
-            }
-            ++total_;
-            sink_.addPrintable(first + at.taken(), name);
-            return true;
-          });
+      takeChunkNames(lines, nameOf,
+                     [this, first](std::string_view name, std::string_view line,
+                                   const LineReader::ChunkLines& at) {
+                       const std::size_t readable =
+                           static_cast<std::size_t>(line.data() + line.size() - name.data()) +
+                           LineReader::kLinePadding;
+                       if (!MarkerTable::holdsMarker(name, readable)) {
+                         ++total_;
+                         return true;
+                       }
+                       if (!isPrintableAscii(name.data(), name.size(), readable)) {
+                         return false;
+                       }
+                       ++total_;
+                       if constexpr (requires { sink_.addStraight(first, name, readable); }) {
+                         sink_.addStraight(first + at.taken(), name, readable);
+                       } else {
+                         sink_.addPrintable(first + at.taken(), name);
+                       }
+                       return true;
+                     });
       reader.tookLines(lines);
     }
   }

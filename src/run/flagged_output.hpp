@@ -22,10 +22,16 @@ namespace trevanox {
 class FlaggedOutput {
  public:
   static constexpr std::size_t kBufferSize = 64 * 1024;
+  // Bytes past the buffer that a fixed copy may write but never counts.
+  static constexpr std::size_t kCopySlack = 32;
 
   // `path` names fd in the record of a failure.
   FlaggedOutput(int fd, std::string_view path, FileApi& files, RunError& errors)
-      : fd_(fd), path_(path), files_(files), errors_(errors), buffer_(new char[kBufferSize]) {}
+      : fd_(fd),
+        path_(path),
+        files_(files),
+        errors_(errors),
+        buffer_(new char[kBufferSize + kCopySlack]) {}
 
   void operator()(std::size_t line, std::string_view name) {
     if (isPrintableAscii(name)) {
@@ -37,7 +43,6 @@ class FlaggedOutput {
 
   // A name already as it is shown.
   void addPrintable(std::size_t line, std::string_view name) {
-    constexpr std::size_t kNumberRoom = 24;  // a size_t's digits and ": "
     if (name.size() + kNumberRoom + 1 > kBufferSize - fill_ && !flush()) {
       return;
     }
@@ -53,6 +58,26 @@ class FlaggedOutput {
     buffer_[fill_++] = '\n';
   }
 
+  // A printable ASCII name from the readers' chunk loop, `readable` bytes
+  // from its start readable: its line's number counted on from the last
+  // one where it can, a short name copied in one fixed move.
+  [[gnu::always_inline]] void addStraight(std::size_t line, std::string_view name,
+                                          std::size_t readable) {
+    constexpr std::size_t kCopy = 32;
+    if (name.size() > kCopy || readable < kCopy || kNumberRoom + kCopy + 1 > kBufferSize - fill_) {
+      addPrintable(line, name);
+      return;
+    }
+    numberText(line);
+    char* at = buffer_.get() + fill_;
+    // The digits and the ": " after them in one fixed move too.
+    std::memcpy(at, number_ + numberStart_, kNumberRoom);
+    at += kDigitsEnd - numberStart_ + 2;
+    std::memcpy(at, name.data(), kCopy);
+    at[name.size()] = '\n';
+    fill_ = static_cast<std::size_t>(at + name.size() + 1 - buffer_.get());
+  }
+
   // Writes out what is buffered; false once a write has failed.
   bool flush() {
     const std::size_t length = fill_;
@@ -61,6 +86,31 @@ class FlaggedOutput {
   }
 
  private:
+  static constexpr std::size_t kNumberRoom = 24;  // a size_t's digits and ": "
+
+  // number_ holds line's digits up to kDigitsEnd, then ": ": one more than
+  // the last is counted on.
+  [[gnu::always_inline]] void numberText(std::size_t line) {
+    if (line == numberValue_ + 1 && numberStart_ > 0 && numberStart_ < kDigitsEnd) {
+      std::size_t i = kDigitsEnd;
+      while (i > numberStart_ && number_[i - 1] == '9') {
+        number_[--i] = '0';
+      }
+      if (i == numberStart_) {
+        number_[--numberStart_] = '1';
+      } else {
+        ++number_[i - 1];
+      }
+    } else if (line != numberValue_ || numberStart_ == kDigitsEnd) {
+      char text[24];
+      const std::size_t length =
+          static_cast<std::size_t>(std::to_chars(text, text + 24, line).ptr - text);
+      numberStart_ = kDigitsEnd - length;
+      std::memcpy(number_ + numberStart_, text, length);
+    }
+    numberValue_ = line;
+  }
+
   void put(std::size_t line, std::string_view name) {
     char* at = buffer_.get() + fill_;
     at = std::to_chars(at, at + 20, line).ptr;
@@ -88,6 +138,13 @@ class FlaggedOutput {
   std::unique_ptr<char[]> buffer_;
   std::size_t fill_ = 0;
   bool failed_ = false;
+  static constexpr std::size_t kDigitsEnd = 20;  // room for a size_t's digits
+  // The digits of numberValue_ from numberStart_, then ": ", and room to read
+  // kNumberRoom bytes from any start.
+  char number_[kDigitsEnd + kNumberRoom] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0,   0,
+                                            0, 0, 0, 0, 0, 0, 0, 0, 0, ':', ' '};
+  std::size_t numberStart_ = kDigitsEnd;
+  std::size_t numberValue_ = 0;
 };
 
 }  // namespace trevanox
