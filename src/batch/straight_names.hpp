@@ -60,7 +60,7 @@ void takeNamesStraight(LineReader& reader, std::string_view inputName, NameBatch
   LineReader::ChunkLines lines = reader.chunkLines(inputName);
   std::size_t written = 0;
   takeChunkNames(lines, nameOf,
-                 [&](std::string_view name, std::string_view line, const LineReader::ChunkLines&) {
+                 [&](std::string_view name, std::string_view, const LineReader::ChunkLines&) {
                    const std::size_t n = name.size();
                    if (n + 2 > static_cast<std::size_t>(end - at)) {
                      room = writer->makeRoom(at, n + 2);
@@ -73,10 +73,8 @@ void takeNamesStraight(LineReader& reader, std::string_view inputName, NameBatch
                    }
                    // A short name in one fixed move: the line's padding may be read, and
                    // what lands past the name is overwritten next or lies in the slack.
-                   const std::size_t readable =
-                       static_cast<std::size_t>(line.data() + line.size() - name.data()) +
-                       LineReader::kLinePadding;
-                   if (n <= AppendWriter::kCopySlack && readable >= AppendWriter::kCopySlack) {
+                   static_assert(LineReader::kLinePadding >= AppendWriter::kCopySlack);
+                   if (n <= AppendWriter::kCopySlack) {
                      std::memcpy(at, name.data(), AppendWriter::kCopySlack);
                    } else {
                      std::memcpy(at, name.data(), n);

@@ -32,7 +32,7 @@ using ReadStatus = std::int16_t;
 // holding it would let a report of any size take memory of its size.
 class LineReader {
  public:
-  static constexpr std::size_t kChunkSize = 64 * 1024;
+  static constexpr std::size_t kChunkSize = 256 * 1024;
   static constexpr std::size_t kLineLimit = 1024 * 1024;
   static_assert(kChunkSize < kLineLimit, "a line found inside one chunk is never too long");
 
