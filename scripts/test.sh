@@ -39,4 +39,12 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 run_block "sanitizers (ASan, UBSan)" "$top/build-sanitize" -DTREVANOX_SANITIZE=ON \
   -DCMAKE_BUILD_TYPE=Debug
 
+# The terminal and the tmux runs have no threads of their own; the unit
+# tests drive the list's writing thread directly.
+unset ASAN_OPTIONS UBSAN_OPTIONS
+export TSAN_OPTIONS=halt_on_error=1
+build_targets=(trevanox_unit_tests)
+ctest_filter=(-LE e2e -E '^script\.|_NOT_BUILT$')
+run_block "threads (TSan, unit tests)" "$top/build-tsan" -DTREVANOX_THREAD_SANITIZE=ON \
+  -DTREVANOX_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
 echo "all tests passed"

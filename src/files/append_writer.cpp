@@ -45,6 +45,8 @@ bool AppendWriter::create(std::string_view fileName) {
   writeFailed_ = false;
   buffer_.reset(new (std::nothrow) char[kBufferSize + kCopySlack]);
   block_ = buffer_.get();
+  regularList_ = list_.isRegular();
+  blocksWritten_ = 0;
   if (!buffer_) {
     // The file stays open and empty; its texts are dropped until the finish.
     errors_.record(RunError::Action::Create, list_.name(), ENOMEM);
@@ -79,7 +81,8 @@ AppendWriter::Room AppendWriter::makeRoom(const char* filled, std::size_t need) 
 }
 
 bool AppendWriter::writeAll(const char* data, std::size_t length) {
-  if (writeFailed_) {
+  // What the thread was given goes first.
+  if (writeFailed_ || !drainBehind()) {
     return false;
   }
   if (const int error = writeWhole(files_, fd_, data, length)) {
@@ -94,13 +97,57 @@ bool AppendWriter::flushBuffer() {
   if (fillCount_ == 0) {
     return !writeFailed_;
   }
+  if (behind_) {
+    if (!writeFailed_) {
+      block_ = behind_->handOver(fillCount_);
+    }
+    fillCount_ = 0;
+    return noteBehindFailure();
+  }
   const bool written = writeAll(block_, fillCount_);
   fillCount_ = 0;
+  if (written && ++blocksWritten_ == kBlocksBeforeWriteBehind && regularList_) {
+    startWriteBehind();
+  }
   return written;
+}
+
+void AppendWriter::startWriteBehind() {
+  auto behind = std::unique_ptr<WriteBehind>(
+      new (std::nothrow) WriteBehind(files_, fd_, kBufferSize + kCopySlack));
+  // Without memory or a thread for it, the list is written here as before.
+  if (behind && behind->start()) {
+    behind_ = std::move(behind);
+    block_ = behind_->block();
+  }
+}
+
+bool AppendWriter::drainBehind() {
+  if (!behind_) {
+    return !writeFailed_;
+  }
+  behind_->drain();
+  // The drain hands on a part-filled slot: filling goes on in the next.
+  block_ = behind_->block();
+  return noteBehindFailure();
+}
+
+bool AppendWriter::noteBehindFailure() {
+  if (writeFailed_) {
+    return false;
+  }
+  if (const int error = behind_->failure()) {
+    errors_.record(RunError::Action::Write, list_.name(), error);
+    writeFailed_ = true;
+    return false;
+  }
+  return true;
 }
 
 void AppendWriter::finish() {
   flushBuffer();
+  drainBehind();
+  behind_.reset();
   fd_ = -1;
   buffer_.reset();
   block_ = nullptr;
@@ -114,7 +161,9 @@ void AppendWriter::abandon() {
     // A FIFO, a device or a list written in place: what was handed on
     // still goes out.
     flushBuffer();
+    drainBehind();
   }
+  behind_.reset();
   fd_ = -1;
   buffer_.reset();
   block_ = nullptr;

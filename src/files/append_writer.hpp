@@ -9,6 +9,7 @@
 #include "files/list_file.hpp"
 #include "files/run_error.hpp"
 #include "files/same_file.hpp"
+#include "files/write_behind.hpp"
 #include "files/write_whole.hpp"
 
 namespace trevanox {
@@ -21,6 +22,10 @@ namespace trevanox {
 //
 // The list file itself, whole or not at all, is a ListFile's: the finish
 // commits it, a writer that goes unfinished abandons it.
+//
+// A long list that is a regular file is written by a thread of its own,
+// behind the caller, in the same blocks; a write failing there is taken
+// into the RunError when the next block is handed on.
 class AppendWriter {
  public:
   static constexpr std::size_t kBufferSize = 128 * 1024;
@@ -74,6 +79,7 @@ class AppendWriter {
   void writeOut() {
     if (isOpen()) {
       flushBuffer();
+      drainBehind();
     }
   }
 
@@ -95,15 +101,26 @@ class AppendWriter {
   void append(std::string_view text);
   bool writeAll(const char* data, std::size_t length);
   bool flushBuffer();
+  void startWriteBehind();
+  // Waits for the write-behind thread to write what it was given, and takes
+  // its failure into the run's record; false after a failure.
+  bool drainBehind();
+  bool noteBehindFailure();
   void finish();
 
   RunError& errors_;
   FileApi& files_;
   int fd_ = -1;  // the list file's, while it is open
   bool writeFailed_ = false;
-  std::unique_ptr<char[]> buffer_;
-  char* block_ = nullptr;  // buffer_'s
+  std::unique_ptr<char[]> buffer_;  // the block, while the writer writes for itself
+  char* block_ = nullptr;           // the block being filled, here or in the ring
   std::size_t fillCount_ = 0;
+  // A list that is a regular file is written on a thread once this many
+  // blocks are out; a short one, a FIFO or a device is written here.
+  static constexpr std::size_t kBlocksBeforeWriteBehind = 2;
+  bool regularList_ = false;
+  std::size_t blocksWritten_ = 0;
+  std::unique_ptr<WriteBehind> behind_;
   ListFile list_;
 };
 

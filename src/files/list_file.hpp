@@ -47,6 +47,8 @@ class ListFile {
   bool create(std::string_view listName);
   bool isOpen() const { return fd_ >= 0; }
   int descriptor() const { return fd_; }
+  // The list is a regular file (written beside it, or in place).
+  bool isRegular() const { return mode_ != Mode::AsItIs; }
   // The list is written into a file of its own that the commit names.
   bool isUnfinished() const { return mode_ == Mode::Unnamed || mode_ == Mode::Named; }
   // The list's name as given, for messages.
