@@ -89,8 +89,11 @@ class LineReader {
     }
     [[gnu::always_inline]] void take() {
       ++taken_;
-      // The chunk's padding makes the byte after a closing LF readable.
-      pos_ = lineEnd_ + 1 + (buffer_[lineEnd_] == '\r' && buffer_[lineEnd_ + 1] == '\n');
+      // The chunk's padding makes the byte after a closing LF readable; no
+      // branch on which line end it is.
+      pos_ =
+          lineEnd_ + 1 +
+          static_cast<std::size_t>((buffer_[lineEnd_] == '\r') & (buffer_[lineEnd_ + 1] == '\n'));
     }
 
     // Where in the line peek gave last the reader's separator (see
