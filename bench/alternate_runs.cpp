@@ -4,7 +4,7 @@
 // its round-by-round ratio to the base command.
 //
 //   trevanox-bench-runs [--runs N] [--warmup N] [--base NAME] [--remove FILE]...
-//                       -- NAME ARG... [--- NAME ARG...]...
+//                       [--compare NAME/OTHER]... -- NAME ARG... [--- NAME ARG...]...
 //
 // Each command is a name and its words, run without a shell. A word "|"
 // starts another stage of a pipeline; "<FILE", ">FILE" and "2>FILE" give a
@@ -15,6 +15,8 @@
 // from the start of its first stage to the end of its last; its peak is
 // the last stage's. Output, one line a command:
 //   NAME median_ms=.. min_ms=.. max_ms=.. peak_kb=.. ratio=..
+// and one line for each --compare of two commands already timed:
+//   NAME/OTHER ratio=..
 // Exit status 1 when a run fails or cannot be started, 2 on bad arguments.
 #include <fcntl.h>
 #include <signal.h>
@@ -52,7 +54,7 @@ int usage() {
   std::fprintf(
       stderr,
       "usage: trevanox-bench-runs [--runs N] [--warmup N] [--base NAME] [--remove FILE]... "
-      "-- NAME ARG... [--- NAME ARG...]...\n");
+      "[--compare NAME/OTHER]... -- NAME ARG... [--- NAME ARG...]...\n");
   return 2;
 }
 
@@ -153,6 +155,7 @@ int main(int argc, char** argv) {
   int warmup = 2;
   std::string baseName;
   std::vector<std::string> removed;
+  std::vector<std::string> compared;
   int i = 1;
   for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
     const std::string option = argv[i];
@@ -167,6 +170,8 @@ int main(int argc, char** argv) {
       baseName = argv[++i];
     } else if (option == "--remove") {
       removed.emplace_back(argv[++i]);
+    } else if (option == "--compare") {
+      compared.emplace_back(argv[++i]);
     } else {
       return usage();
     }
@@ -217,20 +222,40 @@ int main(int argc, char** argv) {
   if (commands.empty() || (!baseName.empty() && commands[base].name != baseName)) {
     return usage();
   }
+  const auto positionOf = [&commands](const std::string& name) {
+    const auto found = std::find_if(commands.begin(), commands.end(),
+                                    [&](const Command& other) { return other.name == name; });
+    return static_cast<std::size_t>(found - commands.begin());
+  };
   // Each command's yardstick, by position.
   std::vector<std::size_t> against(commands.size(), base);
   for (std::size_t c = 0; c < commands.size(); ++c) {
     if (commands[c].base.empty()) {
       continue;
     }
-    const auto found = std::find_if(commands.begin(), commands.end(), [&](const Command& other) {
-      return other.name == commands[c].base;
-    });
-    if (found == commands.end()) {
+    against[c] = positionOf(commands[c].base);
+    if (against[c] == commands.size()) {
       return usage();
     }
-    against[c] = static_cast<std::size_t>(found - commands.begin());
   }
+  std::vector<std::pair<std::size_t, std::size_t>> pairs;  // the --compare ones
+  for (const std::string& pair : compared) {
+    const std::size_t slash = pair.find('/');
+    const std::size_t a = positionOf(pair.substr(0, slash));
+    const std::size_t b =
+        slash == std::string::npos ? commands.size() : positionOf(pair.substr(slash + 1));
+    if (a == commands.size() || b == commands.size()) {
+      return usage();
+    }
+    pairs.emplace_back(a, b);
+  }
+  const auto medianRatio = [&commands](std::size_t a, std::size_t b) {
+    std::vector<double> ratios;
+    for (std::size_t r = 0; r < commands[a].seconds.size(); ++r) {
+      ratios.push_back(commands[a].seconds[r] / commands[b].seconds[r]);
+    }
+    return median(ratios);
+  };
 
   bool ok = true;
   for (int round = 0; round < warmup + runs; ++round) {
@@ -247,15 +272,15 @@ int main(int argc, char** argv) {
   }
   for (std::size_t c = 0; c < commands.size(); ++c) {
     const Command& command = commands[c];
-    std::vector<double> ratios;
-    for (std::size_t r = 0; r < command.seconds.size(); ++r) {
-      ratios.push_back(command.seconds[r] / commands[against[c]].seconds[r]);
-    }
     const auto [fastest, slowest] =
         std::minmax_element(command.seconds.begin(), command.seconds.end());
     std::printf("%s median_ms=%.1f min_ms=%.1f max_ms=%.1f peak_kb=%ld ratio=%.2f\n",
                 command.name.c_str(), median(command.seconds) * 1000, *fastest * 1000,
-                *slowest * 1000, command.peakKb, median(ratios));
+                *slowest * 1000, command.peakKb, medianRatio(c, against[c]));
+  }
+  for (const auto& [a, b] : pairs) {
+    std::printf("%s/%s ratio=%.2f\n", commands[a].name.c_str(), commands[b].name.c_str(),
+                medianRatio(a, b));
   }
   return ok ? 0 : 1;
 }

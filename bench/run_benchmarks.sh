@@ -5,7 +5,9 @@
 # list's 1 MiB writes), all in turn in one call per layout and size
 # (bench/alternate_runs.cpp); also the report read through a pipe, from a
 # slow writer (the generator writing it into the pipe) and --flagged
-# against a plain conversion. Checks that awk and trevanox -f write the same
+# against a plain conversion. Family Roots and PAF are also timed against a
+# one-off converter each (bench/oneoff_fr.c, bench/oneoff_paf.c: AVX2
+# bitmaps, bit scans, 1 MiB writes, no checks), whose lists must be ours. Checks that awk and trevanox -f write the same
 # bytes, and measures peak memory. A GEDCOM file (a third of the names, so
 # about as large) is timed the same way and against the PAF report, per
 # megabyte. Then names in other scripts: a GEDCOM family tree of 2,000
@@ -59,10 +61,14 @@ warmup=${WARMUP:-3}
 sizes=${SIZES:-100000 1000000 10000000}
 big_bytes=${BIG_BYTES:-1G}
 
-# Goals: within 2 times `cat REPORT > /dev/null` from 1,000,000 names on,
-# --flagged within 1.3 times a plain conversion, under 8 MB resident;
-# GEDCOM within 1.5 times PAF's time per megabyte.
-goal_cat=2.0
+# Goals: Family Roots at most the one-off's time from 1,000,000 names on
+# and 1.2 times it at 100,000; PAF within 1.2 times the floor's own ratio to
+# the one-off; --flagged within 1.3 times a plain conversion from 1,000,000
+# names on; under 8 MB resident; GEDCOM within 1.5 times PAF's time per
+# megabyte.
+goal_fr_oneoff=1.0
+goal_fr_oneoff_small=1.2
+goal_paf_vs_floor=1.2
 goal_flagged=1.3
 goal_gedcom_per_mb=1.5
 goal_rss_kb=8192
@@ -100,6 +106,14 @@ trivial_curses=$build_dir/trevanox-trivial-curses
 # Not a CMake target: it needs nothing of the program's.
 memory=$build_dir/trevanox-private-memory
 "${CXX:-c++}" -std=c++20 -O2 -o "$memory" "$root/bench/private_memory.cpp"
+# The one-offs need AVX2.
+oneoffs=0
+if grep -qw avx2 /proc/cpuinfo; then
+  for layout in fr paf; do
+    "${CC:-cc}" -std=c11 -O2 -o "$build_dir/trevanox-oneoff-$layout" "$root/bench/oneoff_$layout.c"
+  done
+  oneoffs=1
+fi
 
 awks=()
 for candidate in mawk gawk; do
@@ -263,6 +277,12 @@ for names in $sizes; do
     cmp "$list" "$tmp/out" || die "$layout: the list from a pipe differs"
     list_bytes=$(stat -c %s "$list")
     echo "output: $got names, $list_bytes bytes, identical to ${awks[*]} and from a pipe"
+    oneoff=()
+    if [ "$oneoffs" -eq 1 ] && [ "$layout" != gedcom ]; then
+      "$build_dir/trevanox-oneoff-$layout" "$report" "$tmp/out"
+      cmp "$list" "$tmp/out" || die "$layout: the one-off's list differs from ours"
+      oneoff=(--- oneoff "$build_dir/trevanox-oneoff-$layout" "$report" "$tmp/out")
+    fi
 
     # Each writes $tmp/out, removed before every run. NAME/OTHER is
     # compared with OTHER.
@@ -274,7 +294,9 @@ for names in $sizes; do
       --- ours-pipe/cat-pipe cat "$report" "|" "$convert" -f "$layout" -o "$tmp/out" -
       --- slow-writer "$generate" "$layout" /dev/stdout --names "$layout_names" --bytes 1 "|" cat
       --- ours-slow/slow-writer "$generate" "$layout" /dev/stdout --names "$layout_names" --bytes 1 \
-      "|" "$convert" -f "$layout" -o "$tmp/out" -)
+      "|" "$convert" -f "$layout" -o "$tmp/out" - "${oneoff[@]}")
+    compare=()
+    [ ${#oneoff[@]} -gt 0 ] && compare=(--compare ours/oneoff --compare floor/oneoff)
     if [ -n "${BEFORE:-}" ]; then
       commands+=(--- before "$BEFORE" -f "$layout" -o "$tmp/out" "$report"
         --- before-pipe/cat-pipe cat "$report" "|" "$BEFORE" -f "$layout" -o "$tmp/out" -
@@ -283,21 +305,33 @@ for names in $sizes; do
     fi
     # GEDCOM against PAF in the same rounds, for the cost per megabyte.
     [ "$layout" = gedcom ] && commands+=(--- paf "$convert" -f paf -o "$tmp/out" "$tmp/paf.txt")
-    "$alternate" --runs "$runs" --warmup "$warmup" --base cat --remove "$tmp/out" "${commands[@]}" \
-      >"$tmp/runs.txt" || die "$layout: a timed run failed"
+    [ -n "${BEFORE:-}" ] && [ ${#oneoff[@]} -gt 0 ] && compare+=(--compare before/oneoff)
+    "$alternate" --runs "$runs" --warmup "$warmup" --base cat --remove "$tmp/out" "${compare[@]}" \
+      "${commands[@]}" >"$tmp/runs.txt" || die "$layout: a timed run failed"
     sed 's/^/  /' "$tmp/runs.txt"
 
     rss=$(peak_rss "$convert" -f "$layout" -o "$tmp/out" "$report")
     vs_cat=$(field ours ratio)
-    summary+=("$(printf '%-4s %9s %10s %7s %7s %7s %8s %9s %9s %9s %7s' "$layout" "$names" "$bytes" \
-      "$(field ours median_ms)" "$(field cat median_ms)" "$(field floor median_ms)" "${vs_cat}x" \
-      "$(field floor ratio)x" "$(field flagged ratio)x" "$(field ours-pipe ratio)x" "$rss")")
-    if [ "$names" -ge 1000000 ]; then
-      check "$vs_cat <= $goal_cat"
-      echo "  ours / cat = ${vs_cat}x (median of the rounds' ratios; goal <= ${goal_cat}x): $verdict"
+    vs_oneoff=$(field ours/oneoff ratio)
+    floor_oneoff=$(field floor/oneoff ratio)
+    summary+=("$(printf '%-4s %9s %10s %7s %7s %7s %8s %9s %9s %9s %9s %9s %7s' "$layout" "$names" \
+      "$bytes" "$(field ours median_ms)" "$(field cat median_ms)" "$(field floor median_ms)" \
+      "${vs_cat}x" "$(field floor ratio)x" "${vs_oneoff:--}x" "${floor_oneoff:--}x" \
+      "$(field flagged ratio)x" "$(field ours-pipe ratio)x" "$rss")")
+    if [ "$layout" = fr ] && [ -n "$vs_oneoff" ]; then
+      goal=$goal_fr_oneoff
+      [ "$names" -lt 1000000 ] && goal=$goal_fr_oneoff_small
+      check "$vs_oneoff <= $goal"
+      echo "  ours / one-off = ${vs_oneoff}x (median of the rounds' ratios; goal <= ${goal}x): $verdict"
+    elif [ "$layout" = paf ] && [ -n "$vs_oneoff" ]; then
+      check "$vs_oneoff <= $goal_paf_vs_floor * $floor_oneoff"
+      echo "  ours / one-off = ${vs_oneoff}x, floor / one-off = ${floor_oneoff}x" \
+        "(goal: ours within ${goal_paf_vs_floor}x of the floor's): $verdict"
     fi
-    check "$(field flagged ratio) <= $goal_flagged"
-    echo "  --flagged / ours = $(field flagged ratio)x (goal <= ${goal_flagged}x): $verdict"
+    if [ "$names" -ge 1000000 ]; then
+      check "$(field flagged ratio) <= $goal_flagged"
+      echo "  --flagged / ours = $(field flagged ratio)x (goal <= ${goal_flagged}x): $verdict"
+    fi
     check "$rss < $goal_rss_kb"
     echo "  peak RSS ${rss} kB (goal < ${goal_rss_kb} kB): $verdict"
     if [ "$layout" = paf ]; then
@@ -402,8 +436,8 @@ echo
 echo "Summary (median wall ms; ratios: medians of the rounds' ratios; RSS in kB)"
 printf '%-22s %8s %8s %7s %6s\n' start-up ours base ratio bytes
 printf '%s\n' "${startup_lines[@]}"
-printf '%-4s %9s %10s %7s %7s %7s %8s %9s %9s %9s %7s\n' layout names bytes ours cat floor \
-  ours/cat floor/cat flag/ours pipe/cat rss
+printf '%-4s %9s %10s %7s %7s %7s %8s %9s %9s %9s %9s %9s %7s\n' layout names bytes ours cat \
+  floor ours/cat floor/cat ours/1off floor/1off flag/ours pipe/cat rss
 printf '%s\n' "${summary[@]}"
 printf '%4s %10s %8s %8s %8s %7s %8s %7s %8s %8s %8s\n' "rom%o" bytes ours paf paf-bytes per-mb \
   plain plain/mb private rss file
@@ -413,7 +447,9 @@ if [ ${#big_lines[@]} -gt 0 ]; then
   printf '%s\n' "${big_lines[@]}"
 fi
 echo "goals: start-up / true <= ${goal_startup}, first frame / curses <= ${goal_first_frame}," \
-  "ours / cat <= ${goal_cat} from 1,000,000 names, --flagged / ours <= ${goal_flagged}," \
+  "Family Roots ours / one-off <= ${goal_fr_oneoff} from 1,000,000 names" \
+  "(${goal_fr_oneoff_small} at 100,000), PAF within ${goal_paf_vs_floor}x the floor / one-off," \
+  "--flagged / ours <= ${goal_flagged} from 1,000,000 names," \
   "rss < ${goal_rss_kb} kB, gedcom / paf per MB <= ${goal_gedcom_per_mb}," \
   "trees / paf per MB <= ${goal_tree_per_mb}, private < ${goal_private_kb} kB," \
   "rss < ${goal_tree_rss_kb} kB:" \

@@ -2,8 +2,13 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace trevanox {
 
@@ -21,6 +26,31 @@ class MarkerTable {
   // Whether the name holds any marker: what firstMarker finds, in one pass
   // over the name (it runs once per name of a screened report).
   static bool holdsMarker(std::string_view name);
+  // The same, 32 bytes at a time, for the readers' chunk loop: `readable`
+  // bytes from the name's start may be read, at least its length.
+  static bool holdsMarker(std::string_view name, std::size_t readable);
 };
+
+inline bool MarkerTable::holdsMarker(std::string_view name, std::size_t readable) {
+#if defined(__SSE2__)
+  // Most flagged names hold a space (SMITH, John): that one first, in one go.
+  if (name.size() <= 32 && readable >= 32) {
+    const __m128i space = _mm_set1_epi8(' ');
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(name.data()));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(name.data() + 16));
+    const std::uint64_t spaces =
+        static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, space))) |
+        static_cast<std::uint64_t>(
+            static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, space))))
+            << 16;
+    if ((spaces & ((std::uint64_t{1} << name.size()) - 1)) != 0) {
+      return true;
+    }
+  }
+#else
+  (void)readable;
+#endif
+  return holdsMarker(name);
+}
 
 }  // namespace trevanox

@@ -10,6 +10,7 @@
 #include "files/run_error.hpp"
 #include "files/same_file.hpp"
 #include "files/write_behind.hpp"
+#include "files/write_whole.hpp"
 
 namespace trevanox {
 

@@ -22,115 +22,171 @@ namespace {
 constexpr char kCr = '\r';
 constexpr char kLf = '\n';
 
-// The bytes from `from` up to `to`, one at a time, after `count` ends;
-// `afterCr` tells whether the byte before `from` is a CR.
-std::size_t findRange(const char* chunk, std::size_t from, std::size_t to, bool afterCr,
-                      std::uint32_t* ends, std::size_t count) {
-  for (std::size_t i = from; i < to; ++i) {
-    if (chunk[i] == kCr || (chunk[i] == kLf && !afterCr)) {
-      ends[count++] = static_cast<std::uint32_t>(i);
+constexpr char separatorByte(Separator separator) {
+  return separator == Separator::Comma ? ',' : ' ';
+}
+
+// One 64-byte window's marks from the masks of its CRs, LFs and separator
+// bytes; `afterCr` tells whether the byte before the window is a CR, and
+// moves on.
+template <Separator kSeparator>
+inline void markWindow(std::uint64_t crs, std::uint64_t lfs, std::uint64_t bytes, bool nextIsSpace,
+                       bool& afterCr, std::size_t word, std::uint64_t* ends,
+                       std::uint64_t* separators) {
+  ends[word] = crs | (lfs & ~(crs << 1 | static_cast<std::uint64_t>(afterCr)));
+  afterCr = (crs >> 63) != 0;
+  if constexpr (kSeparator == Separator::Comma) {
+    separators[word] = bytes;
+  } else if constexpr (kSeparator == Separator::TwoSpaces) {
+    separators[word] = bytes & (bytes >> 1 | static_cast<std::uint64_t>(nextIsSpace) << 63);
+  } else {
+    separators[word] = 0;
+  }
+}
+
+// Clears what the windows marked past the chunk (a pair of spaces needs
+// its second byte inside it) and sets the end mark at its length.
+void finishMarks(std::size_t length, Separator separator, std::uint64_t* ends,
+                 std::uint64_t* separators) {
+  const std::size_t word = length / 64;
+  const std::uint64_t inside = (std::uint64_t{1} << (length % 64)) - 1;
+  if (length % 64 == 0) {
+    ends[word] = 0;
+    separators[word] = 0;
+  } else {
+    ends[word] &= inside;
+    separators[word] &= inside;
+  }
+  if (separator == Separator::TwoSpaces && length > 0) {
+    separators[(length - 1) / 64] &= ~(std::uint64_t{1} << ((length - 1) % 64));
+  }
+  ends[word] |= std::uint64_t{1} << (length % 64);
+  // Read by a search from the chunk's last word (marksFrom).
+  ends[word + 1] = 0;
+  separators[word + 1] = 0;
+}
+
+#if defined(__SSE2__)
+inline std::uint64_t mask16(__m128i bytes, __m128i c, int part) {
+  return static_cast<std::uint64_t>(
+             static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, c))))
+         << (16 * part);
+}
+
+template <Separator kSeparator>
+void markSse2(const char* chunk, std::size_t length, std::uint64_t* ends,
+              std::uint64_t* separators) {
+  const __m128i cr = _mm_set1_epi8(kCr);
+  const __m128i lf = _mm_set1_epi8(kLf);
+  const __m128i wanted = _mm_set1_epi8(separatorByte(kSeparator));
+  bool afterCr = false;
+  for (std::size_t i = 0; i < length; i += 64) {
+    std::uint64_t crs = 0;
+    std::uint64_t lfs = 0;
+    std::uint64_t bytes = 0;
+    for (int part = 0; part < 4; ++part) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chunk + i + 16 * part));
+      crs |= mask16(v, cr, part);
+      lfs |= mask16(v, lf, part);
+      if constexpr (kSeparator != Separator::None) {
+        bytes |= mask16(v, wanted, part);
+      }
     }
-    afterCr = chunk[i] == kCr;
+    markWindow<kSeparator>(crs, lfs, bytes, chunk[i + 64] == ' ', afterCr, i / 64, ends,
+                           separators);
   }
-  return count;
+}
+#endif
+
+}  // namespace
+
+void markChunkScalar(const char* chunk, std::size_t length, Separator separator,
+                     std::uint64_t* ends, std::uint64_t* separators) {
+  for (std::size_t word = 0; word <= length / 64 + 1; ++word) {
+    ends[word] = 0;
+    separators[word] = 0;
+  }
+  const auto set = [](std::uint64_t* bits, std::size_t i) {
+    bits[i / 64] |= std::uint64_t{1} << (i % 64);
+  };
+  for (std::size_t i = 0; i < length; ++i) {
+    if (chunk[i] == kCr || (chunk[i] == kLf && (i == 0 || chunk[i - 1] != kCr))) {
+      set(ends, i);
+    }
+    if ((separator == Separator::Comma && chunk[i] == ',') ||
+        (separator == Separator::TwoSpaces && chunk[i] == ' ' && i + 1 < length &&
+         chunk[i + 1] == ' ')) {
+      set(separators, i);
+    }
+  }
+  set(ends, length);
 }
 
-// The same up to the chunk's end, which follows the last end found.
-std::size_t findTail(const char* chunk, std::size_t from, std::size_t length, bool afterCr,
-                     std::uint32_t* ends, std::size_t count) {
-  count = findRange(chunk, from, length, afterCr, ends, count);
-  ends[count] = static_cast<std::uint32_t>(length);
-  return count;
+void markChunkSse2(const char* chunk, std::size_t length, Separator separator, std::uint64_t* ends,
+                   std::uint64_t* separators) {
+#if defined(__SSE2__)
+  switch (separator) {
+    case Separator::None:
+      markSse2<Separator::None>(chunk, length, ends, separators);
+      break;
+    case Separator::Comma:
+      markSse2<Separator::Comma>(chunk, length, ends, separators);
+      break;
+    case Separator::TwoSpaces:
+      markSse2<Separator::TwoSpaces>(chunk, length, ends, separators);
+      break;
+  }
+  finishMarks(length, separator, ends, separators);
+#else
+  markChunkScalar(chunk, length, separator, ends, separators);
+#endif
 }
 
-// The positions of the bits of one 64-byte window's marks, after `count`.
-inline std::size_t storeEnds(std::uint64_t marks, std::size_t base, std::uint32_t* ends,
-                             std::size_t count) {
-  // A report line is longer than 16 bytes, so four stores made whether or
-  // not there is an end to store cover a window nearly always; the loop
-  // takes the rest.
-  for (int k = 0; k < 4; ++k) {
-    ends[count] = static_cast<std::uint32_t>(
-        base + static_cast<std::size_t>(std::countr_zero(marks | std::uint64_t{1} << 63)));
-    count += marks != 0;
-    marks &= marks - 1;
+#if defined(TREVANOX_X86)
+namespace {
+
+__attribute__((target("avx2"))) inline std::uint64_t mask64(__m256i low, __m256i high, __m256i c) {
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, c))) |
+         static_cast<std::uint64_t>(
+             static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, c))))
+             << 32;
+}
+
+template <Separator kSeparator>
+__attribute__((target("avx2"))) void markAvx2(const char* chunk, std::size_t length,
+                                              std::uint64_t* ends, std::uint64_t* separators) {
+  const __m256i cr = _mm256_set1_epi8(kCr);
+  const __m256i lf = _mm256_set1_epi8(kLf);
+  const __m256i wanted = _mm256_set1_epi8(separatorByte(kSeparator));
+  bool afterCr = false;
+  for (std::size_t i = 0; i < length; i += 64) {
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(chunk + i));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(chunk + i + 32));
+    std::uint64_t bytes = 0;
+    if constexpr (kSeparator != Separator::None) {
+      bytes = mask64(low, high, wanted);
+    }
+    markWindow<kSeparator>(mask64(low, high, cr), mask64(low, high, lf), bytes,
+                           chunk[i + 64] == ' ', afterCr, i / 64, ends, separators);
   }
-  while (marks != 0) {
-    ends[count++] =
-        static_cast<std::uint32_t>(base + static_cast<std::size_t>(std::countr_zero(marks)));
-    marks &= marks - 1;
-  }
-  return count;
 }
 
 }  // namespace
 
-std::size_t findLineEndsScalar(const char* chunk, std::size_t length, std::uint32_t* ends) {
-  return findTail(chunk, 0, length, false, ends, 0);
-}
-
-std::size_t findLineEndsSse2(const char* chunk, std::size_t length, std::uint32_t* ends) {
-  std::size_t count = 0;
-  std::size_t i = 0;
-  bool afterCr = false;
-#if defined(__SSE2__)
-  const __m128i cr = _mm_set1_epi8(kCr);
-  const __m128i lf = _mm_set1_epi8(kLf);
-  for (; i + 64 <= length; i += 64) {
-    std::uint64_t crs = 0;
-    std::uint64_t lfs = 0;
-    for (int part = 0; part < 4; ++part) {
-      const __m128i bytes =
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(chunk + i + 16 * part));
-      crs |= static_cast<std::uint64_t>(
-                 static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, cr))))
-             << (16 * part);
-      lfs |= static_cast<std::uint64_t>(
-                 static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf))))
-             << (16 * part);
-    }
-    std::uint64_t marks = crs | (lfs & ~(crs << 1 | static_cast<std::uint64_t>(afterCr)));
-    afterCr = (crs >> 63) != 0;
-    count = storeEnds(marks, i, ends, count);
+void markChunkAvx2(const char* chunk, std::size_t length, Separator separator, std::uint64_t* ends,
+                   std::uint64_t* separators) {
+  switch (separator) {
+    case Separator::None:
+      markAvx2<Separator::None>(chunk, length, ends, separators);
+      break;
+    case Separator::Comma:
+      markAvx2<Separator::Comma>(chunk, length, ends, separators);
+      break;
+    case Separator::TwoSpaces:
+      markAvx2<Separator::TwoSpaces>(chunk, length, ends, separators);
+      break;
   }
-#endif
-  return findTail(chunk, i, length, afterCr, ends, count);
-}
-
-#if defined(TREVANOX_X86)
-// Each byte compared with CR and LF, and the byte before it with CR, so
-// that the mark of a window is one mask per 32 bytes.
-__attribute__((target("avx2"))) std::size_t findLineEndsAvx2(const char* chunk, std::size_t length,
-                                                             std::uint32_t* ends) {
-  std::size_t count = 0;
-  std::size_t i = 0;
-  bool afterCr = false;
-  const __m256i cr = _mm256_set1_epi8(kCr);
-  const __m256i lf = _mm256_set1_epi8(kLf);
-  if (length >= 64) {
-    // The first window one byte at a time: its first byte has none before it.
-    count = findRange(chunk, 0, 64, false, ends, 0);
-    for (i = 64; i + 64 <= length; i += 64) {
-      const char* p = chunk + i;
-      const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-      const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
-      const __m256i lowBefore = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p - 1));
-      const __m256i highBefore = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 31));
-      const __m256i lowHit = _mm256_or_si256(
-          _mm256_cmpeq_epi8(low, cr),
-          _mm256_andnot_si256(_mm256_cmpeq_epi8(lowBefore, cr), _mm256_cmpeq_epi8(low, lf)));
-      const __m256i highHit = _mm256_or_si256(
-          _mm256_cmpeq_epi8(high, cr),
-          _mm256_andnot_si256(_mm256_cmpeq_epi8(highBefore, cr), _mm256_cmpeq_epi8(high, lf)));
-      const std::uint64_t windowMarks =
-          static_cast<std::uint32_t>(_mm256_movemask_epi8(lowHit)) |
-          static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(highHit)))
-              << 32;
-      count = storeEnds(windowMarks, i, ends, count);
-    }
-    afterCr = chunk[i - 1] == kCr;
-  }
-  return findTail(chunk, i, length, afterCr, ends, count);
+  finishMarks(length, separator, ends, separators);
 }
 
 // glibc's record of the processor, made as it starts: __builtin_cpu_supports
@@ -138,8 +194,9 @@ __attribute__((target("avx2"))) std::size_t findLineEndsAvx2(const char* chunk, 
 // hypervisor on a virtual machine) cost every start-up some 0.1 ms.
 bool haveAvx2() { return CPU_FEATURE_ACTIVE(AVX2); }
 #else
-std::size_t findLineEndsAvx2(const char* chunk, std::size_t length, std::uint32_t* ends) {
-  return findLineEndsSse2(chunk, length, ends);
+void markChunkAvx2(const char* chunk, std::size_t length, Separator separator, std::uint64_t* ends,
+                   std::uint64_t* separators) {
+  markChunkSse2(chunk, length, separator, ends, separators);
 }
 
 bool haveAvx2() { return false; }
@@ -155,11 +212,12 @@ bool haveSse2() {
 
 }  // namespace byte_scan_detail
 
-std::size_t findLineEnds(const char* chunk, std::size_t length, std::uint32_t* ends) {
+void markChunk(const char* chunk, std::size_t length, Separator separator, std::uint64_t* ends,
+               std::uint64_t* separators) {
   // Chosen once: the CPU does not change under a running program.
-  static const auto find = byte_scan_detail::haveAvx2() ? byte_scan_detail::findLineEndsAvx2
-                                                        : byte_scan_detail::findLineEndsSse2;
-  return find(chunk, length, ends);
+  static const auto mark = byte_scan_detail::haveAvx2() ? byte_scan_detail::markChunkAvx2
+                                                        : byte_scan_detail::markChunkSse2;
+  mark(chunk, length, separator, ends, separators);
 }
 
 }  // namespace trevanox

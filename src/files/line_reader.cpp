@@ -189,10 +189,12 @@ bool LineReader::open(std::string_view fileName) {
     return refuse(errno);
   }
   buffer_.reset(new (std::nothrow) char[kChunkSize + kLinePadding]);
-  ends_.reset(new (std::nothrow) std::uint32_t[kChunkSize + kLineEndSlack]);
-  if (!buffer_ || !ends_) {
+  ends_.reset(new (std::nothrow) std::uint64_t[markWords(kChunkSize)]);
+  separators_.reset(new (std::nothrow) std::uint64_t[markWords(kChunkSize)]);
+  if (!buffer_ || !ends_ || !separators_) {
     buffer_.reset();
     ends_.reset();
+    separators_.reset();
     return refuse(ENOMEM);
   }
   std::memset(buffer_.get() + kChunkSize, 0, kLinePadding);
@@ -236,7 +238,7 @@ void LineReader::close(bool checkUnchanged) {
   }
   buffer_.reset();
   ends_.reset();
-  endIndex_ = 0;
+  separators_.reset();
   chunkLength_ = 0;
   scanPos_ = 0;
   skipLf_ = false;
@@ -275,8 +277,7 @@ LineReader::Fill LineReader::fillChunk() {
   scanPos_ = 0;
   chunkLength_ = static_cast<std::size_t>(got);
   bytesRead_ += chunkLength_;
-  endIndex_ = 0;
-  findLineEnds(buffer_.get(), chunkLength_, ends_.get());
+  markChunk(buffer_.get(), chunkLength_, separator_, ends_.get(), separators_.get());
   return chunkLength_ == 0 ? Fill::End : Fill::Data;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "files/byte_scan.hpp"
 #include "files/file_api.hpp"
 #include "files/run_error.hpp"
 #include "files/same_file.hpp"
@@ -31,7 +32,7 @@ using ReadStatus = std::int16_t;
 // holding it would let a report of any size take memory of its size.
 class LineReader {
  public:
-  static constexpr std::size_t kChunkSize = 64 * 1024;
+  static constexpr std::size_t kChunkSize = 256 * 1024;
   static constexpr std::size_t kLineLimit = 1024 * 1024;
   static_assert(kChunkSize < kLineLimit, "a line found inside one chunk is never too long");
 
@@ -73,11 +74,12 @@ class LineReader {
   // such line, take passes it; tookLines hands the place back.
   class ChunkLines {
    public:
-    bool peek(std::string_view& line) {
+    // (Inlined always: the readers' chunk loop is made of these.)
+    [[gnu::always_inline]] bool peek(std::string_view& line) {
       if (pos_ >= end_) {
         return false;
       }
-      lineEnd_ = lineEndAt(ends_, pos_, index_);
+      lineEnd_ = nextMark(ends_, pos_);
       // A CR that closes the chunk may have its LF in the next one.
       if (!(lineEnd_ + 1 < end_ || (lineEnd_ < end_ && buffer_[lineEnd_] == '\n'))) {
         return false;
@@ -85,49 +87,55 @@ class LineReader {
       line = std::string_view(buffer_ + pos_, lineEnd_ - pos_);
       return true;
     }
-    void take() {
-      ++index_;  // each line taken uses up one end
-      // The chunk's padding makes the byte after a closing LF readable.
-      pos_ = lineEnd_ + 1 + (buffer_[lineEnd_] == '\r' && buffer_[lineEnd_ + 1] == '\n');
+    [[gnu::always_inline]] void take() {
+      ++taken_;
+      // The chunk's padding makes the byte after a closing LF readable; no
+      // branch on which line end it is.
+      pos_ =
+          lineEnd_ + 1 +
+          static_cast<std::size_t>((buffer_[lineEnd_] == '\r') & (buffer_[lineEnd_ + 1] == '\n'));
     }
+
+    // Where in the line peek gave last the reader's separator (see
+    // markSeparator) first stands at or after `from`, or the line's length.
+    [[gnu::always_inline]] std::size_t separatorIn(std::string_view line, std::size_t from) const {
+      const std::size_t start = static_cast<std::size_t>(line.data() - buffer_);
+      return nextMarkBefore(separators_, start + from, start + line.size()) - start;
+    }
+    // Lines taken since the loop began.
+    std::size_t taken() const { return taken_; }
 
     // Takes, one after another, the lines that peek would give while
     // passes(line) is true, in locals; how many it took.
     template <class Passes>
     std::size_t takeWhile(Passes&& passes) {
       const char* const buffer = buffer_;
-      const std::uint32_t* const ends = ends_;
+      const std::uint64_t* const ends = ends_;
       const std::size_t end = end_;
       std::size_t pos = pos_;
-      std::size_t index = index_;
       std::size_t taken = 0;
-      if (pos < end) {
-        lineEndAt(ends, pos, index);
-      }
-      // After a line taken, the next end lies at or after the next start.
       while (pos < end) {
-        const std::size_t lineEnd = ends[index];
+        const std::size_t lineEnd = nextMark(ends, pos);
         if (!(lineEnd + 1 < end || (lineEnd < end && buffer[lineEnd] == '\n')) ||
             !passes(std::string_view(buffer + pos, lineEnd - pos))) {
           break;
         }
-        ++index;
         pos = lineEnd + 1 + (buffer[lineEnd] == '\r' && buffer[lineEnd + 1] == '\n');
         ++taken;
       }
       pos_ = pos;
-      index_ = index;
+      taken_ += taken;
       return taken;
     }
 
    private:
     friend class LineReader;
     const char* buffer_ = nullptr;
-    const std::uint32_t* ends_ = nullptr;
+    const std::uint64_t* ends_ = nullptr;
+    const std::uint64_t* separators_ = nullptr;
     std::size_t end_ = 0;
     std::size_t pos_ = 0;
-    std::size_t index_ = 0;
-    std::size_t firstIndex_ = 0;
+    std::size_t taken_ = 0;
     std::size_t linesBefore_ = 0;  // the reader's count when the loop began
     std::size_t lineEnd_ = 0;
   };
@@ -137,11 +145,9 @@ class LineReader {
     if (!fileName.empty() && scanPos_ < fastEnd_) {
       lines.buffer_ = buffer_.get();
       lines.ends_ = ends_.get();
+      lines.separators_ = separators_.get();
       lines.end_ = fastEnd_;
       lines.pos_ = scanPos_;
-      lines.index_ = endIndex_;
-      lineEndAt(lines.ends_, lines.pos_, lines.index_);
-      lines.firstIndex_ = lines.index_;
       lines.linesBefore_ = linesGiven_;
     }
     return lines;
@@ -149,8 +155,7 @@ class LineReader {
   void tookLines(const ChunkLines& lines) {
     if (lines.buffer_ != nullptr) {
       scanPos_ = lines.pos_;
-      endIndex_ = lines.index_;
-      linesGiven_ = lines.linesBefore_ + (lines.index_ - lines.firstIndex_);
+      linesGiven_ = lines.linesBefore_ + lines.taken_;
     }
   }
 
@@ -180,6 +185,11 @@ class LineReader {
   }
 
   bool isOpen() const { return fd_ >= 0; }
+
+  // The separator a reader's lines are searched for (ChunkLines::separatorIn),
+  // marked with the line ends as each chunk is read; set before the first
+  // line is read.
+  void markSeparator(Separator separator) { separator_ = separator; }
 
   // Opens the report ahead of the first readLine, which then reads it, so
   // that the caller can see which file it is before anything else is done.
@@ -213,15 +223,8 @@ class LineReader {
   Fill fillChunk();
   std::string_view readLineSlow(std::string_view fileName, ReadStatus& status);
 
-  // Position of the next line end at or after pos (see findLineEnds), or
-  // chunkLength_; `index` is where to look in ends_ and moves on with it.
-  static std::size_t lineEndAt(const std::uint32_t* ends, std::size_t pos, std::size_t& index) {
-    while (ends[index] < pos) {
-      ++index;
-    }
-    return ends[index];
-  }
-  std::size_t nextLineEnd() { return lineEndAt(ends_.get(), scanPos_, endIndex_); }
+  // Position of the next line end at or after scanPos_, or chunkLength_.
+  std::size_t nextLineEnd() const { return nextMark(ends_.get(), scanPos_); }
   // Lets readLine take the inline way while the state allows it.
   void updateFastEnd() { fastEnd_ = fd_ >= 0 && !skipLf_ && !finalPieceDone_ ? chunkLength_ : 0; }
   std::string_view paddedCarry();
@@ -238,12 +241,12 @@ class LineReader {
   std::size_t scanPos_ = 0;
   std::size_t linesGiven_ = 0;
   std::size_t fastEnd_ = 0;  // chunkLength_ while readLine may stay inline, else 0
-  // The chunk's line ends, found in one pass when it is read (then ends_[i]
-  // is the end of the line after the one that ended at ends_[i - 1], with
-  // no dependence on where that line started), and the first that may lie
-  // at or after scanPos_.
-  std::unique_ptr<std::uint32_t[]> ends_;
-  std::size_t endIndex_ = 0;
+  // The chunk's line ends and separators, marked in one pass when it is
+  // read (markChunk), so that where a line ends does not depend on where
+  // the one before it ended.
+  std::unique_ptr<std::uint64_t[]> ends_;
+  std::unique_ptr<std::uint64_t[]> separators_;
+  Separator separator_ = Separator::None;
   bool skipLf_ = false;  // the last line ended at a CR that closed a chunk
   bool finalPieceDone_ = false;
   bool started_ = false;         // the first chunk has been read

@@ -11,7 +11,7 @@
 
 #include "console/fatal_signals.hpp"
 #include "files/own_descriptor.hpp"
-#include "files/write_behind.hpp"
+#include "files/write_whole.hpp"
 
 namespace trevanox {
 

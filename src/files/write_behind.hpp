@@ -12,11 +12,6 @@
 
 namespace trevanox {
 
-// Writes all of data to fd, retrying interrupted and short writes. 0, or
-// the errno of the write that failed (ENOSPC for one that stored nothing
-// and gave no reason: a full disk).
-int writeWhole(FileApi& files, int fd, const char* data, std::size_t length);
-
 // Writes blocks to a regular file on a thread of its own, behind their
 // maker, each block with writes of its own length as the maker would make
 // them (interrupted and short writes retried). Blocks change hands a slot

@@ -9,23 +9,27 @@
 
 namespace trevanox {
 
-// The name a Family Roots line carries (empty when it carries none).
-// `readable` bytes from the line's start may be read, at least its length
-// (see findByte).
-inline std::string_view familyRootsName(std::string_view line, std::size_t readable) {
-  constexpr std::size_t kSkippedColumns = 7;
-  if (line.size() <= kSkippedColumns) {
-    return {};
-  }
-  const std::size_t comma = findByte(line.data(), line.size(), readable, ',');
-  if (comma == line.size()) {
+constexpr std::size_t kFamilyRootsSkippedColumns = 7;
+
+// The name a Family Roots line carries (empty when it carries none), its
+// first comma at `comma` (the line's length when it has none).
+inline std::string_view familyRootsNameAt(std::string_view line, std::size_t comma) {
+  if (line.size() <= kFamilyRootsSkippedColumns || comma == line.size()) {
     return {};
   }
   // A comma inside the skipped columns leaves the rest of the line as the name.
-  if (comma < kSkippedColumns) {
-    return line.substr(kSkippedColumns);
+  // (Not substr: its bound check keeps the chunk loop from being inlined.)
+  const std::size_t end = comma < kFamilyRootsSkippedColumns ? line.size() : comma;
+  return {line.data() + kFamilyRootsSkippedColumns, end - kFamilyRootsSkippedColumns};
+}
+
+// The same, its comma searched; `readable` bytes from the line's start may
+// be read, at least its length (see findByte).
+inline std::string_view familyRootsName(std::string_view line, std::size_t readable) {
+  if (line.size() <= kFamilyRootsSkippedColumns) {
+    return {};
   }
-  return line.substr(kSkippedColumns, comma - kSkippedColumns);
+  return familyRootsNameAt(line, findByte(line.data(), line.size(), readable, ','));
 }
 
 inline std::string_view familyRootsName(std::string_view line) {
@@ -47,26 +51,30 @@ void readFamilyRoots(Lines& reader, std::string_view inputName, Names& batch) {
     }
     return true;
   };
+  if constexpr (requires { reader.markSeparator(Separator::Comma); }) {
+    reader.markSeparator(Separator::Comma);
+  }
   ReadStatus status = 0;
   do {
     // Every line of a chunk in one go where the reader can, then the one
     // that ends the chunk or the report.
     if constexpr (requires { reader.takeLines(inputName, addNameOf); }) {
       if constexpr (requires {
-                      batch.passedTo().straightWriter();
+                      batch.passedTo();
                       reader.chunkLines(inputName);
                     }) {
         const bool asciiOnly = !batch.passesNamesAsTheyAre();
-        takeNamesStraight(reader, inputName, batch.passedTo(), [asciiOnly](std::string_view line) {
-          const std::size_t readable = line.size() + kLinePaddingOf<Lines>;
-          const std::string_view name = familyRootsName(line, readable);
+        auto nameOf = [asciiOnly](std::string_view line, const auto& lines) {
+          const std::string_view name = familyRootsNameAt(line, lines.separatorIn(line, 0));
           // A name beyond ASCII may need spelling: the batch's way decides.
           if (asciiOnly && !name.empty() &&
-              !isAscii(name, readable - static_cast<std::size_t>(name.data() - line.data()))) {
+              !isAscii(name, static_cast<std::size_t>(line.data() + line.size() - name.data()) +
+                                 kLinePaddingOf<Lines>)) {
             return StraightName{false, {}};
           }
           return StraightName{true, name};
-        });
+        };
+        takeNamesStraight(reader, inputName, batch.passedTo(), nameOf);
       }
       reader.takeLines(inputName, addNameOf);
     }

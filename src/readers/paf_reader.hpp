@@ -41,6 +41,9 @@ bool skipToDashLine(Lines& reader, std::string_view inputName, ReadStatus& statu
 // it does.
 template <class Lines, class Names>
 void readPaf(Lines& reader, std::string_view inputName, Names& batch) {
+  if constexpr (requires { reader.markSeparator(Separator::TwoSpaces); }) {
+    reader.markSeparator(Separator::TwoSpaces);
+  }
   ReadStatus status = 0;
   if (!skipToDashLine(reader, inputName, status)) {
     return;
@@ -63,23 +66,24 @@ void readPaf(Lines& reader, std::string_view inputName, Names& batch) {
     // The name lines of a chunk in one go where the reader can.
     if constexpr (requires { reader.takeLines(inputName, takeNameLine); }) {
       if constexpr (requires {
-                      batch.passedTo().straightWriter();
+                      batch.passedTo();
                       reader.chunkLines(inputName);
                     }) {
         const bool asciiOnly = !batch.passesNamesAsTheyAre();
-        takeNamesStraight(reader, inputName, batch.passedTo(), [asciiOnly](std::string_view line) {
+        auto nameOf = [asciiOnly](std::string_view line, const auto& lines) {
           const std::string_view trimmed = trimLeadingSpacesAndNuls(line);
           if (trimmed.empty() || trimmed.front() == '-') {
             return StraightName{false, {}};
           }
-          const std::size_t readable = trimmed.size() + kLinePaddingOf<Lines>;
-          const std::string_view name = pafName(trimmed, readable);
+          const std::size_t from = line.size() - trimmed.size();
+          const std::string_view name(trimmed.data(), lines.separatorIn(line, from) - from);
           // A name beyond ASCII may need spelling: the batch's way decides.
-          if (asciiOnly && !isAscii(name, readable)) {
+          if (asciiOnly && !isAscii(name, trimmed.size() + kLinePaddingOf<Lines>)) {
             return StraightName{false, {}};
           }
           return StraightName{true, name};
-        });
+        };
+        takeNamesStraight(reader, inputName, batch.passedTo(), nameOf);
       }
       reader.takeLines(inputName, takeNameLine);
     }

@@ -10,6 +10,7 @@
 #include "readers/gedcom_reader.hpp"
 #include "readers/paf_reader.hpp"
 #include "readers/report_spelling.hpp"
+#include "text/code_page.hpp"
 #include "text/grouped_number.hpp"
 
 namespace trevanox {
@@ -62,6 +63,17 @@ class CountedLines : public PositionSource {
     ++count_;
     return reader_.readLine(fileName, status);
   }
+  void markSeparator(Separator separator) { reader_.markSeparator(separator); }
+  // A loop of the caller's over the chunk's lines; the lines it took count.
+  using ChunkLines = LineReader::ChunkLines;
+  ChunkLines chunkLines(std::string_view fileName) {
+    countBefore_ = count_;
+    return reader_.chunkLines(fileName);
+  }
+  void tookLines(const ChunkLines& lines) {
+    count_ = countBefore_ + lines.taken();
+    reader_.tookLines(lines);
+  }
   std::size_t count() const { return count_; }
   ReportPosition position() const override {
     return {count_, text_.fileOffset(reader_.offset()), reader_.size()};
@@ -71,13 +83,16 @@ class CountedLines : public PositionSource {
   LineReader& reader_;
   const Utf16ReportApi& text_;
   std::size_t count_ = 0;
+  std::size_t countBefore_ = 0;  // when the caller's loop began
 };
 
-// Takes the place of the batch: passes on the names correction would stop at.
+// Takes the place of the batch: passes on the names correction would stop
+// at to sink(line, name); sink.addPrintable(line, name), where the sink has
+// it, takes those of printable ASCII from the readers' chunk loop.
+template <class Sink>
 class FlaggedNames {
  public:
-  using Sink = std::function<void(std::size_t, std::string_view)>;
-  FlaggedNames(const CountedLines& lines, const Sink& sink) : lines_(lines), sink_(sink) {}
+  FlaggedNames(const CountedLines& lines, Sink& sink) : lines_(lines), sink_(sink) {}
   void addName(std::string_view name, std::size_t /*readable*/ = 0) {
     ++total_;
     if (MarkerTable::holdsMarker(name)) {
@@ -93,6 +108,38 @@ class FlaggedNames {
   void nameLine(std::size_t line) { nameLine_ = line; }
   std::size_t total() const { return total_; }
 
+  // The names of the chunk's whole lines (see takeChunkNames): printable
+  // ASCII ones here, in the loop; any other ends it, for addName.
+  template <class NameOf>
+  void takeStraight(CountedLines& reader, std::string_view inputName, NameOf& nameOf) {
+    if constexpr (requires { sink_.addPrintable(std::size_t{}, std::string_view{}); }) {
+      LineReader::ChunkLines lines = reader.chunkLines(inputName);
+      const std::size_t first = reader.count() + 1;  // the number of the loop's first line
+      takeChunkNames(lines, nameOf,
+                     [this, first](std::string_view name, std::string_view line,
+                                   const LineReader::ChunkLines& at) {
+                       const std::size_t readable =
+                           static_cast<std::size_t>(line.data() + line.size() - name.data()) +
+                           LineReader::kLinePadding;
+                       if (!MarkerTable::holdsMarker(name, readable)) {
+                         ++total_;
+                         return true;
+                       }
+                       if (!isPrintableAscii(name.data(), name.size(), readable)) {
+                         return false;
+                       }
+                       ++total_;
+                       if constexpr (requires { sink_.addStraight(first, name, readable); }) {
+                         sink_.addStraight(first + at.taken(), name, readable);
+                       } else {
+                         sink_.addPrintable(first + at.taken(), name);
+                       }
+                       return true;
+                     });
+      reader.tookLines(lines);
+    }
+  }
+
  private:
   std::size_t line() {
     const std::size_t line = nameLine_ != 0 ? nameLine_ : lines_.count();
@@ -101,7 +148,7 @@ class FlaggedNames {
   }
 
   const CountedLines& lines_;
-  const Sink& sink_;
+  Sink& sink_;
   std::size_t total_ = 0;
   std::size_t nameLine_ = 0;
 };
@@ -315,15 +362,36 @@ std::string leftoverRow(const ConversionOutcome& outcome, std::string_view shown
                       leftoverAfterName(outcome), column);
 }
 
-std::size_t previewFlaggedNames(const ConversionRequest& request, RunError& errors, FileApi& files,
-                                const std::function<void(std::size_t, std::string_view)>& flagged) {
+namespace {
+
+template <class Sink>
+std::size_t previewWith(const ConversionRequest& request, RunError& errors, FileApi& files,
+                        Sink& sink) {
   Utf16ReportApi utf16(files);
   LineReader reader(errors, utf16);
   reader.waitForWriters(request.waitForWriter);
   CountedLines lines(reader, utf16);
-  FlaggedNames names(lines, flagged);
+  FlaggedNames<Sink> names(lines, sink);
   readReport(request.layout, lines, request.reportName, names, utf16, errors);
   return names.total();
+}
+
+}  // namespace
+
+std::size_t previewFlaggedNames(const ConversionRequest& request, RunError& errors, FileApi& files,
+                                const std::function<void(std::size_t, std::string_view)>& flagged) {
+  // Every name reaches the function as the report gives it.
+  struct Sink {
+    const std::function<void(std::size_t, std::string_view)>& give;
+    void operator()(std::size_t line, std::string_view name) { give(line, name); }
+    void addPrintable(std::size_t line, std::string_view name) { give(line, name); }
+  } sink{flagged};
+  return previewWith(request, errors, files, sink);
+}
+
+std::size_t previewFlaggedNames(const ConversionRequest& request, RunError& errors, FileApi& files,
+                                FlaggedOutput& flagged) {
+  return previewWith(request, errors, files, flagged);
 }
 
 }  // namespace trevanox

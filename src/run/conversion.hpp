@@ -13,6 +13,7 @@
 #include "files/run_error.hpp"
 #include "readers/layout_guess.hpp"
 #include "text/grouped_number.hpp"
+#include "run/flagged_output.hpp"
 
 namespace trevanox {
 
@@ -109,5 +110,8 @@ ConversionOutcome convertReport(const ConversionRequest& request, RunError& erro
 std::size_t previewFlaggedNames(
     const ConversionRequest& request, RunError& errors, FileApi& files,
     const std::function<void(std::size_t line, std::string_view name)>& flagged);
+// The same, the names written as the command line prints them.
+std::size_t previewFlaggedNames(const ConversionRequest& request, RunError& errors, FileApi& files,
+                                FlaggedOutput& flagged);
 
 }  // namespace trevanox

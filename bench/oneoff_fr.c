@@ -1,0 +1,139 @@
+// A one-off Family Roots converter, as an engineer would write one for
+// the benchmark's CR LF reports and nothing else: 1 MiB reads, line ends
+// and commas marked as AVX2 bitmaps, the name's end a bit scan, a name of
+// up to 32 bytes copied in one fixed move, 1 MiB writes, no thread. No
+// checks: no lone CR, no long-line bound, no Ctrl-Z, no encodings. The
+// benchmarks time trevanox against it (and cmp its list with ours).
+//
+//   trevanox-oneoff-fr REPORT LIST
+#include <fcntl.h>
+#include <immintrin.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+enum { kBlock = 1 << 20, kSlack = 64 };
+
+static char in[2 * kBlock + kSlack];
+static char out[kBlock + kSlack];
+static uint64_t lfs[2 * kBlock / 64 + 2], commas[2 * kBlock / 64 + 2];
+static size_t outFill;
+static int outFd;
+
+static void flushOut(void) {
+  size_t done = 0;
+  while (done < outFill) {
+    ssize_t n = write(outFd, out + done, outFill - done);
+    if (n <= 0) {
+      perror("trevanox-oneoff-fr: write");
+      exit(1);
+    }
+    done += (size_t)n;
+  }
+  outFill = 0;
+}
+
+static void emit(const char* name, size_t n) {
+  if (outFill + n + 2 > kBlock) {
+    flushOut();
+  }
+  if (n <= 32) {
+    memcpy(out + outFill, name, 32);
+  } else {
+    memcpy(out + outFill, name, n);
+  }
+  memcpy(out + outFill + n, "\r\n", 2);
+  outFill += n + 2;
+}
+
+// The first set bit at or after pos, below limit; limit when none.
+static inline size_t nextBit(const uint64_t* bits, size_t pos, size_t limit) {
+  size_t w = pos >> 6;
+  uint64_t m = bits[w] & (~0ULL << (pos & 63));
+  while (m == 0) {
+    if (++w > (limit >> 6)) {
+      return limit;
+    }
+    m = bits[w];
+  }
+  size_t at = (w << 6) + (size_t)__builtin_ctzll(m);
+  return at < limit ? at : limit;
+}
+
+__attribute__((target("avx2"))) static void mark(const char* p, size_t length) {
+  const __m256i lf = _mm256_set1_epi8('\n'), comma = _mm256_set1_epi8(',');
+  for (size_t i = 0; i < length; i += 64) {
+    __m256i a = _mm256_loadu_si256((const __m256i*)(p + i));
+    __m256i b = _mm256_loadu_si256((const __m256i*)(p + i + 32));
+    lfs[i >> 6] = (uint32_t)_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, lf)) |
+                  (uint64_t)(uint32_t)_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, lf)) << 32;
+    commas[i >> 6] = (uint32_t)_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, comma)) |
+                     (uint64_t)(uint32_t)_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, comma)) << 32;
+  }
+}
+
+// The names of the whole lines in p[0, length); how many bytes they took.
+static size_t convert(const char* p, size_t length) {
+  mark(p, length);
+  size_t start = 0;
+  for (;;) {
+    size_t end = nextBit(lfs, start, length);
+    if (end == length) {
+      return start;
+    }
+    size_t text = end > start && p[end - 1] == '\r' ? end - 1 : end;
+    if (text - start > 7) {
+      size_t comma = nextBit(commas, start, text);
+      if (comma < text) {
+        size_t from = start + 7;
+        size_t to = comma < from ? text : comma;
+        if (to > from) {
+          emit(p + from, to - from);
+        }
+      }
+    }
+    start = end + 1;
+  }
+}
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    fprintf(stderr, "usage: trevanox-oneoff-fr REPORT LIST\n");
+    return 2;
+  }
+  int inFd = open(argv[1], O_RDONLY);
+  // A new file, as trevanox's list is (truncating an old one costs more).
+  unlink(argv[2]);
+  outFd = open(argv[2], O_WRONLY | O_CREAT | O_EXCL, 0644);
+  if (inFd < 0 || outFd < 0) {
+    perror("trevanox-oneoff-fr: open");
+    return 1;
+  }
+  size_t kept = 0;  // a line that crosses a read, moved to the front
+  for (;;) {
+    ssize_t got = read(inFd, in + kept, kBlock);
+    if (got < 0) {
+      perror("trevanox-oneoff-fr: read");
+      return 1;
+    }
+    size_t length = kept + (size_t)got;
+    if (got == 0) {
+      // The last line, without a line end.
+      in[length] = '\n';
+      convert(in, length + 1);
+      break;
+    }
+    memset(in + length, 0, kSlack);
+    size_t used = convert(in, length);
+    kept = length - used;
+    if (kept > kBlock) {
+      fprintf(stderr, "trevanox-oneoff-fr: a line longer than 1 MiB\n");
+      return 1;
+    }
+    memmove(in, in + used, kept);
+  }
+  flushOut();
+  return close(outFd) == 0 ? 0 : 1;
+}
