@@ -2,8 +2,6 @@
 
 #include <climits>
 #include <clocale>
-#include <langinfo.h>
-#include <locale.h>
 #include <cstdint>
 #include <string>
 
@@ -21,16 +19,21 @@ struct DigitGrouping {
 inline DigitGrouping fixedGrouping() { return {",", "\3"}; }
 
 // As LC_NUMERIC groups: nothing in C, "1,204" in en_US, "1.204" in de_DE.
-// Read from a locale object of its own: the program sets only the
-// categories it always needs, and LC_NUMERIC set for the whole process would
-// be one more file loaded at every start.
+// The program sets only the categories it always needs (each further one is
+// one more file loaded at every start), so LC_NUMERIC is set just for the
+// reading and put back. (A locale object of its own would leak: glibc's
+// newlocale keeps LOCPATH's copy.)
 inline DigitGrouping localeGrouping() {
-  const locale_t numeric = ::newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(nullptr));
-  if (numeric == static_cast<locale_t>(nullptr)) {
-    return {};
+  const char* const current = std::setlocale(LC_NUMERIC, nullptr);
+  const std::string before = current != nullptr ? current : "C";
+  DigitGrouping grouping;
+  if (std::setlocale(LC_NUMERIC, "") != nullptr) {
+    const std::lconv* numeric = std::localeconv();
+    if (numeric != nullptr && numeric->thousands_sep != nullptr && numeric->grouping != nullptr) {
+      grouping = {numeric->thousands_sep, numeric->grouping};
+    }
   }
-  DigitGrouping grouping{::nl_langinfo_l(THOUSEP, numeric), ::nl_langinfo_l(GROUPING, numeric)};
-  ::freelocale(numeric);
+  std::setlocale(LC_NUMERIC, before.c_str());
   return grouping;
 }
 
