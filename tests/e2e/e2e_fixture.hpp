@@ -40,7 +40,7 @@ inline std::string withPidFile() {
 // How a person answers the dialogue, screen by screen.
 struct DialogueAnswers {
   std::string report;
-  std::string list;  // empty: the default list, NAMCODE.NMF
+  std::string list = {};  // empty: the default list, NAMCODE.NMF
   std::string formatKey = "1";
   std::string editKey = "n";
   // The answer to "... Read it as X anyway (y/N)?", asked when the format

@@ -62,7 +62,8 @@ class ListFileE2eTest : public E2eTest {
         "cd " + shellQuote(dir_.string()) +
         " && exec 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&- && T=" + shellQuote(binaryUnderTest()) +
         " && { " + script + "; } 2>err.txt; echo $? >rc.txt";
-    std::system(("sh -c " + shellQuote(wrapped)).c_str());
+    // The script's own status is in rc.txt; the shell's is that of the echo.
+    EXPECT_EQ(std::system(("sh -c " + shellQuote(wrapped)).c_str()), 0);
     Outcome outcome;
     std::ifstream(dir_ / "rc.txt") >> outcome.status;
     outcome.err = readFile("err.txt");
@@ -125,7 +126,7 @@ TEST_F(ListFileE2eTest, AnAppendOnlyOrImmutableListIsRefusedAtOnceWithItsReason)
       GTEST_SKIP() << "chattr " << c.flag << " is not allowed here (needs root and ext4 or alike)";
     }
     const std::shared_ptr<void> unlock(
-        nullptr, [&](void*) { std::system(("chattr -a -i " + path).c_str()); });
+        nullptr, [&](void*) { EXPECT_EQ(std::system(("chattr -a -i " + path).c_str()), 0); });
     const Outcome r = runScript("$T -f fr -o L.nmf r.txt");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "trevanox: L.nmf: " + std::string(c.reason) + "\n");
@@ -143,8 +144,8 @@ TEST_F(ListFileE2eTest, AnAppendOnlyDirectoryCollectsNoTemporaryFiles) {
   if (std::system(("chattr +a " + path + " 2>/dev/null").c_str()) != 0) {
     GTEST_SKIP() << "chattr +a is not allowed here (needs root and ext4 or alike)";
   }
-  const std::shared_ptr<void> unlock(nullptr,
-                                     [&](void*) { std::system(("chattr -a " + path).c_str()); });
+  const std::shared_ptr<void> unlock(
+      nullptr, [&](void*) { EXPECT_EQ(std::system(("chattr -a " + path).c_str()), 0); });
   const ino_t before = inodeOf(dir_ / "d/L.nmf");
   for (const int names : {3000, 20, 1000, 5}) {
     SCOPED_TRACE(names);
@@ -248,7 +249,9 @@ TEST_F(ListFileE2eTest, AListItMadeItCanReplaceWhateverThePathLength) {
   const std::string part(250, 'd');
   constexpr int kDepth = 17;
   const std::shared_ptr<void> remove(nullptr, [&](void*) {
-    std::system(("rm -rf " + shellQuote((dir_ / part).string())).c_str());
+    if (std::system(("rm -rf " + shellQuote((dir_ / part).string())).c_str()) != 0) {
+      ADD_FAILURE() << "cannot remove " << part;
+    }
   });
   int deep = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   for (int i = 0; i < kDepth && deep >= 0; ++i) {
@@ -355,7 +358,9 @@ class LoopMount {
       : image_(dir / "fs.img"), at_(dir / "m"), type_(std::move(type)) {}
   ~LoopMount() {
     if (mounted_) {
-      std::system(("umount " + shellQuote(at_.string()) + " 2>/dev/null").c_str());
+      // Best effort: a test that failed may have unmounted it already.
+      if (std::system(("umount " + shellQuote(at_.string()) + " 2>/dev/null").c_str()) != 0) {
+      }
     }
   }
   // Empty when mounted; else why not.
@@ -394,7 +399,7 @@ class LoopMount {
     return done;
   }
   void unmount() {
-    std::system(("umount " + shellQuote(at_.string())).c_str());
+    EXPECT_EQ(std::system(("umount " + shellQuote(at_.string())).c_str()), 0);
     mounted_ = false;
   }
 

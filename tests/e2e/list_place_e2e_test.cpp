@@ -76,7 +76,8 @@ class ListPlaceE2eTest : public E2eTest {
     const std::string wrapped = "cd " + shellQuote(dir_.string()) +
                                 " && T=" + shellQuote(binaryUnderTest()) + " && { " + script +
                                 "; } 2>err.txt; echo $? >rc.txt";
-    std::system(("sh -c " + shellQuote(wrapped)).c_str());
+    // The script's own status is in rc.txt; the shell's is that of the echo.
+    EXPECT_EQ(std::system(("sh -c " + shellQuote(wrapped)).c_str()), 0);
     Outcome outcome;
     std::ifstream(dir_ / "rc.txt") >> outcome.status;
     outcome.err = readFile("err.txt");
