@@ -69,7 +69,7 @@ class DosNamcodeTest : public E2eTest {
   // display at all.
   std::unique_ptr<TmuxSession> shell(const std::string& path, bool headless = true) {
     std::map<std::string, std::string> environment = {
-        {"PATH", path}, {"PS1", "$ "}, {"HOME", (dir_ / "home").string()}};
+        {"PATH", path}, {"PS1", "$ "}, {"HOME", (dir_ / "home").string()}, {"HISTFILE", ""}};
     if (headless) {
       environment.insert({{"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}});
     }
@@ -231,7 +231,8 @@ TEST_F(DosNamcodeTest, WithoutADisplayDosboxIsNotStarted) {
     std::map<std::string, std::string> environment = c.environment;
     environment.insert({{"PATH", (dir_ / "fake").string() + ":/usr/bin:/bin"},
                         {"PS1", "$ "},
-                        {"HOME", (dir_ / "home").string()}});
+                        {"HOME", (dir_ / "home").string()},
+                        {"HISTFILE", ""}});
     auto session = start("/bin/bash --norc --noprofile -i", environment);
     ASSERT_TRUE(session->waitForText("$"));
     std::string offer;

@@ -77,6 +77,8 @@ class HandoffTest : public E2eTest {
   std::unique_ptr<TmuxSession> shell(std::map<std::string, std::string> environment = {}) {
     environment.emplace("PATH", (dir_ / "bin").string() + ":/usr/bin:/bin");
     environment["PS1"] = "$ ";
+    // No history written at its end, into a directory the test removes.
+    environment["HISTFILE"] = "";
     auto session = start("bash --norc --noprofile -i", std::move(environment));
     EXPECT_TRUE(session->waitForText("$"));
     return session;
