@@ -807,15 +807,16 @@ class GedcomNames {
       return;
     }
     const std::string_view language = personLanguage_.empty() ? fileLanguage_ : personLanguage_;
-    if (!romanized.empty() && speller_.spell(encoding_, surname, spelled_, nullptr, language)) {
+    if (!romanized.empty() && speller_.spellName(encoding_, surname, language).respelled()) {
       for (const std::string& its : romanized) {
-        if (!speller_.spell(encoding_, its, spelled_, nullptr, language)) {
-          names_.addName(spelled_, spelled_.size());
+        const SpelledName spelled = speller_.spellName(encoding_, its, language);
+        if (!spelled.respelled()) {
+          names_.addName(spelled.spelled, spelled.spelled.size());
           return;
         }
       }
     }
-    addSpelledName(speller_, encoding_, surname, spelled_, original_, names_, language);
+    addSpelledName(speller_, encoding_, surname, names_, language);
   }
 
   Names& names_;
@@ -857,8 +858,6 @@ class GedcomNames {
   std::vector<Waiting> waiting_;
   std::size_t waitingCount_ = 0;
   std::string unescaped_;
-  std::string spelled_;
-  std::string original_;
 };
 
 template <class Lines, class Names>

@@ -63,9 +63,14 @@ class SpellingCache {
   // next put.
   const CachedSpelling* find(std::string_view context, std::string_view text);
   const CachedSpelling* find(std::string_view text) { return find({}, text); }
-  // Keeps a spelling under context and text, making room when full.
-  void put(std::string_view context, std::string_view text, CachedSpelling spelling);
-  void put(std::string_view text, CachedSpelling spelling) { put({}, text, std::move(spelling)); }
+  // Keeps a spelling under context and text, making room when full; gives
+  // the one kept there (an older one where the key had one). Valid until
+  // the next put.
+  const CachedSpelling& put(std::string_view context, std::string_view text,
+                            CachedSpelling spelling);
+  const CachedSpelling& put(std::string_view text, CachedSpelling spelling) {
+    return put({}, text, std::move(spelling));
+  }
 
   std::size_t size() const { return size_; }
   std::size_t capacity() const { return capacity_; }

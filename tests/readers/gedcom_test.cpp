@@ -669,10 +669,10 @@ using Asked = std::vector<std::pair<std::string, std::string>>;  // text, langua
 class RecordingSpeller {
  public:
   explicit RecordingSpeller(Asked& asked) : asked_(asked) {}
-  bool spell(TextEncoding encoding, std::string_view text, std::string& out,
-             std::string* decoded = nullptr, std::string_view language = {}) {
+  SpelledName spellName(TextEncoding encoding, std::string_view text,
+                        std::string_view language = {}) {
     asked_.emplace_back(std::string(text), std::string(language));
-    return speller_.spell(encoding, text, out, decoded, language);
+    return speller_.spellName(encoding, text, language);
   }
 
  private:
