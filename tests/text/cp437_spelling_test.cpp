@@ -309,6 +309,23 @@ TEST(SpellingCacheTest, HoldsAtMostItsCapacityAndGivesRecentUseASecondChance) {
   EXPECT_EQ(cache.find(longKey)->decoded, longKey);
 }
 
+// The cache's compare, whatever the length: every byte counts.
+TEST(SpellingCacheTest, SameBytesComparesEveryByteOfAnyLength) {
+  for (std::size_t n = 0; n <= 40; ++n) {
+    std::string text;
+    for (std::size_t i = 0; i < n; ++i) {
+      text.push_back(static_cast<char>('a' + i % 26));
+    }
+    const std::string copy = text;
+    EXPECT_TRUE(sameBytes(copy.data(), text)) << n;
+    for (std::size_t i = 0; i < n; ++i) {
+      std::string other = text;
+      other[i] = '#';
+      EXPECT_FALSE(sameBytes(other.data(), text)) << n << " at " << i;
+    }
+  }
+}
+
 // A text is kept apart for each context (its encoding and language), and
 // after any run of evictions every key the cache holds is found, with its
 // own spelling, and no other.
