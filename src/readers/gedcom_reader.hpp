@@ -153,16 +153,18 @@ inline void findSlashes(std::string_view value, std::size_t readable, std::size_
                               : value.size();
 }
 
-// GEDCOM writes an @ in a value as @@.
-inline void collapseDoubleAts(std::string& text) {
-  std::size_t to = 0;
-  for (std::size_t from = 0; from < text.size(); ++from, ++to) {
+// GEDCOM writes an @ in a value as @@: made one @ in text from `start`
+// on. Gives the text's new size.
+inline std::size_t collapseDoubleAts(std::string& text, std::size_t start = 0) {
+  std::size_t to = start;
+  for (std::size_t from = start; from < text.size(); ++from, ++to) {
     text[to] = text[from];
     if (text[from] == '@' && from + 1 < text.size() && text[from + 1] == '@') {
       ++from;
     }
   }
   text.resize(to);
+  return to;
 }
 
 // The next of `items` kept for reuse past `count`: their strings keep
@@ -404,12 +406,19 @@ class GedcomNames {
     std::string value;
     std::size_t line = 0;
   };
+  // Bytes of waitingText_.
+  struct Piece {
+    std::size_t at = 0;
+    std::size_t size = 0;
+  };
   // A name that waits for its record's end, as the file spells it (an @@
-  // made one @), with its romanizations' surnames.
+  // made one @), with its romanizations' surnames (waitingRomanized_ from
+  // firstRomanized). Its bytes are in one buffer for the record's names,
+  // which keeps its room from one record to the next.
   struct Waiting {
-    std::string surname;
+    Piece surname;
     std::size_t line = 0;
-    std::vector<std::string> romanized;
+    std::size_t firstRomanized = 0;
     std::size_t romanizedCount = 0;
   };
 
@@ -496,7 +505,7 @@ class GedcomNames {
     std::size_t open = 0;
     std::size_t close = 0;
     gedcom_detail::findSlashes(value, value.size() + padding_, open, close);
-    if (close < value.size() && waitingCount_ == 0) {
+    if (close < value.size() && waiting_.empty()) {
       const std::string_view surname =
           gedcom_detail::trimBlanks(std::string_view(value.data() + open + 1, close - open - 1));
       const std::size_t readable =
@@ -738,7 +747,7 @@ class GedcomNames {
       gedcom_detail::collapseDoubleAts(unescaped_);
       surname = unescaped_;
     }
-    if (waitingCount_ == 0 && spellsAsItIs(surname)) {
+    if (waiting_.empty() && spellsAsItIs(surname)) {
       handOn(surname, line, {});
       return;
     }
@@ -748,36 +757,46 @@ class GedcomNames {
     // is bounded as one long name is.
     std::size_t entryBytes = sizeof(Waiting) + surname.size();
     for (std::size_t i = 0; withRomanizations && i < romanizationCount_; ++i) {
-      entryBytes += sizeof(std::string) + romanizations_[i].value.size();
+      entryBytes += sizeof(Piece) + romanizations_[i].value.size();
     }
     waitingBytes_ += entryBytes;
     if (waitingBytes_ >= kValueLimit) {
       handOnWaiting();
       waitingBytes_ = entryBytes;
     }
-    Waiting& waiting = gedcom_detail::nextItem(waiting_, waitingCount_);
-    waiting.surname.assign(surname);
-    waiting.line = line;
-    waiting.romanizedCount = 0;
+    Waiting waiting{keep(surname), line, waitingRomanized_.size(), 0};
     for (std::size_t i = 0; withRomanizations && i < romanizationCount_; ++i) {
       const Romanization& romanized = romanizations_[i];
       const std::string_view its =
           gedcomSurname(romanized.value, romanized.haveSurn ? romanized.surn : std::string_view());
       if (!its.empty()) {
-        std::string& kept = gedcom_detail::nextItem(waiting.romanized, waiting.romanizedCount);
-        kept.assign(its);
-        gedcom_detail::collapseDoubleAts(kept);
+        Piece kept = keep(its);
+        kept.size = gedcom_detail::collapseDoubleAts(waitingText_, kept.at) - kept.at;
+        waitingRomanized_.push_back(kept);
+        ++waiting.romanizedCount;
       }
     }
+    waiting_.push_back(waiting);
+  }
+
+  Piece keep(std::string_view text) {
+    const Piece piece{waitingText_.size(), text.size()};
+    waitingText_.append(text);
+    return piece;
+  }
+  std::string_view textOf(Piece piece) const {
+    return std::string_view(waitingText_.data() + piece.at, piece.size);
   }
 
   void handOnWaiting() {
-    for (std::size_t i = 0; i < waitingCount_; ++i) {
-      const Waiting& waiting = waiting_[i];
-      handOn(waiting.surname, waiting.line,
-             std::span<const std::string>(waiting.romanized.data(), waiting.romanizedCount));
+    for (const Waiting& waiting : waiting_) {
+      handOn(textOf(waiting.surname), waiting.line,
+             std::span<const Piece>(waitingRomanized_.data() + waiting.firstRomanized,
+                                    waiting.romanizedCount));
     }
-    waitingCount_ = 0;
+    waiting_.clear();
+    waitingRomanized_.clear();
+    waitingText_.clear();
     waitingBytes_ = 0;
   }
 
@@ -796,7 +815,7 @@ class GedcomNames {
   // A name that would be spelled anew takes the first romanization that
   // code page 437 holds as it is, and goes on as the file spells that.
   // `readable`: bytes from the surname's start that may be read.
-  void handOn(std::string_view surname, std::size_t line, std::span<const std::string> romanized,
+  void handOn(std::string_view surname, std::size_t line, std::span<const Piece> romanized,
               std::size_t readable = 0) {
     if constexpr (requires { names_.nameLine(std::size_t{}); }) {
       names_.nameLine(line);
@@ -807,15 +826,16 @@ class GedcomNames {
       return;
     }
     const std::string_view language = personLanguage_.empty() ? fileLanguage_ : personLanguage_;
-    if (!romanized.empty() && speller_.spell(encoding_, surname, spelled_, nullptr, language)) {
-      for (const std::string& its : romanized) {
-        if (!speller_.spell(encoding_, its, spelled_, nullptr, language)) {
-          names_.addName(spelled_, spelled_.size());
+    if (!romanized.empty() && speller_.spellName(encoding_, surname, language).respelled()) {
+      for (const Piece its : romanized) {
+        const SpelledName spelled = speller_.spellName(encoding_, textOf(its), language);
+        if (!spelled.respelled()) {
+          names_.addName(spelled.spelled, spelled.spelled.size());
           return;
         }
       }
     }
-    addSpelledName(speller_, encoding_, surname, spelled_, original_, names_, language);
+    addSpelledName(speller_, encoding_, surname, names_, language);
   }
 
   Names& names_;
@@ -853,12 +873,11 @@ class GedcomNames {
   std::size_t waitingBytes_ = 0;  // the waiting names' bytes
   Child child_ = Child::Other;
   Grandchild grandchild_ = Grandchild::Other;
-  // Names waiting for the record's end.
+  // Names waiting for the record's end, and their bytes.
   std::vector<Waiting> waiting_;
-  std::size_t waitingCount_ = 0;
+  std::vector<Piece> waitingRomanized_;
+  std::string waitingText_;
   std::string unescaped_;
-  std::string spelled_;
-  std::string original_;
 };
 
 template <class Lines, class Names>

@@ -15,19 +15,17 @@ namespace trevanox {
 // nothing (a lone combining mark) gives no name, as an empty one does.
 // `language`: the language the source says the name is in, if any.
 template <class Speller, class Names>
-void addSpelledName(Speller& speller, TextEncoding encoding, std::string_view name,
-                    std::string& spelled, std::string& original, Names& names,
+void addSpelledName(Speller& speller, TextEncoding encoding, std::string_view name, Names& names,
                     std::string_view language = {}) {
-  original.assign(name);  // ASCII or code page 437: as it is
-  const bool changed = speller.spell(encoding, name, spelled, &original, language);
-  if (spelled.empty()) {
-    names.addUnspellableName(original);
+  const SpelledName spelled = speller.spellName(encoding, name, language);
+  if (spelled.spelled.empty()) {
+    names.addUnspellableName(spelled.decoded);
     return;
   }
-  if (changed) {
-    names.addChangedName(spelled, original);
+  if (spelled.respelled()) {
+    names.addChangedName(spelled.spelled, spelled.decoded);
   } else {
-    names.addName(spelled, spelled.size());
+    names.addName(spelled.spelled, spelled.spelled.size());
   }
 }
 
@@ -50,7 +48,7 @@ class ResavedReportNames {
       names_.addName(name, readable);
       return;
     }
-    addSpelledName(speller_, TextEncoding::Utf8, name, spelled_, original_, names_);
+    addSpelledName(speller_, TextEncoding::Utf8, name, names_);
   }
 
   // For a reader that writes names straight to the list (takeNamesStraight):
@@ -63,8 +61,6 @@ class ResavedReportNames {
   Names& names_;
   const Utf16ReportApi& text_;
   NameSpeller speller_;
-  std::string spelled_;
-  std::string original_;
 };
 
 }  // namespace trevanox

@@ -212,12 +212,10 @@ std::string_view Cp437Speller::languageCodeOf(std::string_view language) {
   return lastCode_;
 }
 
-SpellingNotes Cp437Speller::spellName(TextEncoding encoding, std::string_view text,
-                                      std::string& out, std::string* decoded,
-                                      std::string_view language) {
+SpelledName Cp437Speller::spellName(TextEncoding encoding, std::string_view text,
+                                    std::string_view language) {
   if (encoding == TextEncoding::Cp437 || isAscii(text)) {
-    out.assign(text);
-    return {};
+    return {text, text, {}};
   }
   const std::string_view code = languageCodeOf(language);
   // What the text is read with: the encoding (its kind, and the
@@ -233,11 +231,7 @@ SpellingNotes Cp437Speller::spellName(TextEncoding encoding, std::string_view te
     key_.append(code);
   }
   if (const CachedSpelling* cached = cache_.find(key_, text)) {
-    out.assign(cached->spelled);
-    if (decoded != nullptr) {
-      decoded->assign(cached->decoded);
-    }
-    return cached->notes;
+    return {cached->spelled, cached->decoded, cached->notes};
   }
 
   if (!icu_) {
@@ -364,13 +358,8 @@ SpellingNotes Cp437Speller::spellName(TextEncoding encoding, std::string_view te
     putAscii(run);
   }
 
-  out.assign(spelling.spelled);
-  if (decoded != nullptr) {
-    decoded->assign(spelling.decoded);
-  }
-  const SpellingNotes result = notes;
-  cache_.put(key_, text, std::move(spelling));
-  return result;
+  const CachedSpelling& kept = cache_.put(key_, text, std::move(spelling));
+  return {kept.spelled, kept.decoded, kept.notes};
 }
 
 }  // namespace trevanox

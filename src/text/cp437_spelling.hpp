@@ -72,19 +72,12 @@ class Cp437Speller {
   Cp437Speller(const Cp437Speller&) = delete;
   Cp437Speller& operator=(const Cp437Speller&) = delete;
 
-  // The text, in the given encoding, as code page 437 bytes in out, and
-  // why that differs from the text. `language`: the GEDCOM LANG value that
-  // holds for the name ("Ukrainian", "uk"), empty when unknown. Where the
-  // text is neither ASCII nor code page 437, `decoded` (when given) gets it
-  // as read, in UTF-8; else it is left alone.
-  SpellingNotes spellName(TextEncoding encoding, std::string_view text, std::string& out,
-                          std::string* decoded = nullptr, std::string_view language = {});
-
-  // As spellName; true when the name was respelled (more than cleaned).
-  bool spell(TextEncoding encoding, std::string_view text, std::string& out,
-             std::string* decoded = nullptr, std::string_view language = {}) {
-    return spellName(encoding, text, out, decoded, language).respelled();
-  }
+  // The text, in the given encoding, as code page 437 bytes, what it was
+  // read as, and why that differs from the text. `language`: the GEDCOM
+  // LANG value that holds for the name ("Ukrainian", "uk"), empty when
+  // unknown. Valid until the next call.
+  SpelledName spellName(TextEncoding encoding, std::string_view text,
+                        std::string_view language = {});
 
  private:
   struct Icu;

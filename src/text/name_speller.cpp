@@ -7,12 +7,12 @@ namespace trevanox {
 NameSpeller::NameSpeller(std::size_t cacheCapacity) : cacheCapacity_(cacheCapacity) {}
 NameSpeller::~NameSpeller() = default;
 
-SpellingNotes NameSpeller::spellName(TextEncoding encoding, std::string_view text, std::string& out,
-                                     std::string* decoded, std::string_view language) {
+SpelledName NameSpeller::spellName(TextEncoding encoding, std::string_view text,
+                                   std::string_view language) {
   if (!speller_) {
     speller_ = unicodeModule().makeSpeller(cacheCapacity_);
   }
-  return speller_->spellName(encoding, text, out, decoded, language);
+  return speller_->spellName(encoding, text, language);
 }
 
 }  // namespace trevanox

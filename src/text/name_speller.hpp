@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <memory>
-#include <string>
 #include <string_view>
 
 #include "text/spelling_cache.hpp"
@@ -23,13 +22,9 @@ class NameSpeller {
   NameSpeller(const NameSpeller&) = delete;
   NameSpeller& operator=(const NameSpeller&) = delete;
 
-  SpellingNotes spellName(TextEncoding encoding, std::string_view text, std::string& out,
-                          std::string* decoded = nullptr, std::string_view language = {});
-
-  bool spell(TextEncoding encoding, std::string_view text, std::string& out,
-             std::string* decoded = nullptr, std::string_view language = {}) {
-    return spellName(encoding, text, out, decoded, language).respelled();
-  }
+  // Valid until the next call.
+  SpelledName spellName(TextEncoding encoding, std::string_view text,
+                        std::string_view language = {});
 
  private:
   std::size_t cacheCapacity_;

@@ -116,10 +116,11 @@ void SpellingCache::erase(std::size_t at) {
   table_[at] = 0;
 }
 
-void SpellingCache::put(std::string_view context, std::string_view text, CachedSpelling spelling) {
+const CachedSpelling& SpellingCache::put(std::string_view context, std::string_view text,
+                                         CachedSpelling spelling) {
   const std::uint64_t hash = hashOf(context, text);
-  if (table_[probe(hash, context, text)] != 0) {
-    return;
+  if (const std::uint32_t held = table_[probe(hash, context, text)]; held != 0) {
+    return slots_[held - 1].spelling;
   }
   std::size_t index = 0;
   if (slots_.size() < capacity_) {
@@ -147,6 +148,7 @@ void SpellingCache::put(std::string_view context, std::string_view text, CachedS
   slot.spelling = std::move(spelling);
   slot.used = false;
   table_[probe(hash, context, text)] = static_cast<std::uint32_t>(index + 1);
+  return slot.spelling;
 }
 
 }  // namespace trevanox

@@ -14,25 +14,30 @@ namespace trevanox {
 
 // Whether the bytes at `at` are those of `text`, inline: names and the keys
 // they are kept under are a few dozen bytes, too few for a call to pay.
+// Eight at a time, the last eight (or four, or fewer) in loads that may
+// overlap what came before, so that a short text takes no loop.
 inline bool sameBytes(const char* at, std::string_view text) {
   const char* const p = text.data();
   const std::size_t n = text.size();
-  std::size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
+  const auto same = [at, p](std::size_t i, std::size_t size) {
     std::uint64_t a = 0;
     std::uint64_t b = 0;
-    std::memcpy(&a, at + i, 8);
-    std::memcpy(&b, p + i, 8);
-    if (a != b) {
-      return false;
+    std::memcpy(&a, at + i, size);
+    std::memcpy(&b, p + i, size);
+    return a == b;
+  };
+  if (n >= 8) {
+    for (std::size_t i = 0; i + 8 < n; i += 8) {
+      if (!same(i, 8)) {
+        return false;
+      }
     }
+    return same(n - 8, 8);
   }
-  for (; i < n; ++i) {
-    if (at[i] != p[i]) {
-      return false;
-    }
+  if (n >= 4) {
+    return same(0, 4) && same(n - 4, 4);
   }
-  return true;
+  return n == 0 || (at[0] == p[0] && at[n / 2] == p[n / 2] && at[n - 1] == p[n - 1]);
 }
 
 // A name's spelling as Cp437Speller made it.
@@ -63,9 +68,14 @@ class SpellingCache {
   // next put.
   const CachedSpelling* find(std::string_view context, std::string_view text);
   const CachedSpelling* find(std::string_view text) { return find({}, text); }
-  // Keeps a spelling under context and text, making room when full.
-  void put(std::string_view context, std::string_view text, CachedSpelling spelling);
-  void put(std::string_view text, CachedSpelling spelling) { put({}, text, std::move(spelling)); }
+  // Keeps a spelling under context and text, making room when full; gives
+  // the one kept there (an older one where the key had one). Valid until
+  // the next put.
+  const CachedSpelling& put(std::string_view context, std::string_view text,
+                            CachedSpelling spelling);
+  const CachedSpelling& put(std::string_view text, CachedSpelling spelling) {
+    return put({}, text, std::move(spelling));
+  }
 
   std::size_t size() const { return size_; }
   std::size_t capacity() const { return capacity_; }

@@ -20,8 +20,9 @@ namespace trevanox {
 class ModuleSpeller {
  public:
   virtual ~ModuleSpeller() = default;
-  virtual SpellingNotes spellName(TextEncoding encoding, std::string_view text, std::string& out,
-                                  std::string* decoded, std::string_view language) = 0;
+  // Views into the speller's memory, valid until its next call.
+  virtual SpelledName spellName(TextEncoding encoding, std::string_view text,
+                                std::string_view language) = 0;
 };
 
 // UTF-16 to UTF-8 in pieces (see Utf16Decoder).

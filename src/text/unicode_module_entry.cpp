@@ -16,9 +16,9 @@ namespace {
 class Speller final : public ModuleSpeller {
  public:
   explicit Speller(std::size_t cacheCapacity) : speller_(cacheCapacity) {}
-  SpellingNotes spellName(TextEncoding encoding, std::string_view text, std::string& out,
-                          std::string* decoded, std::string_view language) override {
-    return speller_.spellName(encoding, text, out, decoded, language);
+  SpelledName spellName(TextEncoding encoding, std::string_view text,
+                        std::string_view language) override {
+    return speller_.spellName(encoding, text, language);
   }
 
  private:

@@ -86,9 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view language = correction ? "Ukrainian" : "";
     const auto spellWith = [language](Cp437Speller& speller, TextEncoding encoding,
                                       std::string_view text) {
-      Spelled spelled;
-      spelled.notes = speller.spellName(encoding, text, spelled.out, &spelled.decoded, language);
-      return spelled;
+      const SpelledName got = speller.spellName(encoding, text, language);
+      return Spelled{std::string(got.spelled), std::string(got.decoded), got.notes};
     };
     Cp437Speller many;
     Cp437Speller two(2);

@@ -256,6 +256,10 @@ TEST_F(GedcomFixture, ANamesSubRecordsAndTheNamesTheyGive) {
        "1 NAME Ann /O@@Hara/\n1 NAME Ann\n2 SURN O@@Neil\n"
        "1 NAME /\xE5\xB1\xB1\xE7\x94\xB0/\n2 ROMN /Ya@@mada/\n1 NAME /Zed/\n2 _MARNM Mc@@@@Coy\n",
        "O@Hara\r\nO@Neil\r\nYa@mada\r\nZed\r\nMc@@Coy\r\n"},
+      {"a record's waiting names, each with its own romanizations",
+       "1 NAME /\xE5\xB1\xB1\xE7\x94\xB0/\n2 ROMN /Ta@@naka/\n2 ROMN /Yamada/\n1 NAME /Smith/\n"
+       "1 NAME /\xE5\xA4\xA7\xE9\x87\x8E/\n2 ROMN Tar\xC5\x8D /\xC5\x8Cno/\n2 ROMN /O@@@@no/\n",
+       "Ta@naka\r\nSmith\r\nO@@no\r\n"},
       {"John // and its SURN", "1 NAME John //\n2 GIVN John\n2 SURN Smith\n", "Smith\r\n"},
       {"John Smith/ and its SURN", "1 NAME John Smith/\n2 SURN Smith\n", "Smith\r\n"},
       {"John Smith/ without SURN", "1 NAME John Smith/\n2 GIVN John\n", ""},
@@ -669,10 +673,10 @@ using Asked = std::vector<std::pair<std::string, std::string>>;  // text, langua
 class RecordingSpeller {
  public:
   explicit RecordingSpeller(Asked& asked) : asked_(asked) {}
-  bool spell(TextEncoding encoding, std::string_view text, std::string& out,
-             std::string* decoded = nullptr, std::string_view language = {}) {
+  SpelledName spellName(TextEncoding encoding, std::string_view text,
+                        std::string_view language = {}) {
     asked_.emplace_back(std::string(text), std::string(language));
-    return speller_.spell(encoding, text, out, decoded, language);
+    return speller_.spellName(encoding, text, language);
   }
 
  private:

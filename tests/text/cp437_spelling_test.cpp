@@ -77,10 +77,10 @@ TEST(Cp437SpellerTest, SpellsNamesInCodePage437) {
       {TextEncoding::Cp437, "M\x9Aller", "M\x9Aller", false},  // as it is
   };
   Cp437Speller speller;
-  std::string out;
   for (const Case& c : cases) {
-    EXPECT_EQ(speller.spell(c.encoding, c.text, out), c.changed) << c.text;
-    EXPECT_EQ(out, c.spelled) << c.text;
+    const SpelledName got = speller.spellName(c.encoding, c.text);
+    EXPECT_EQ(got.respelled(), c.changed) << c.text;
+    EXPECT_EQ(got.spelled, c.spelled) << c.text;
   }
 }
 
@@ -179,18 +179,12 @@ constexpr ScriptCase kScriptCases[] = {
 
 TEST(Cp437SpellerTest, SpellsEachScriptAsRecordsDo) {
   Cp437Speller speller;
-  std::string out;
-  std::string decoded;
   for (const ScriptCase& c : kScriptCases) {
-    const SpellingNotes notes =
-        speller.spellName(TextEncoding::Utf8, c.text, out, &decoded, c.language);
-    EXPECT_EQ(out, c.spelled) << c.text << " " << c.language;
-    EXPECT_EQ(whyOf(notes), c.why) << c.text << " " << c.language;
-    EXPECT_EQ(notes.respelled(), c.why != Why::Kept) << c.text;
-    EXPECT_EQ(decoded, c.text);
-    EXPECT_EQ(speller.spell(TextEncoding::Utf8, c.text, out, nullptr, c.language),
-              c.why != Why::Kept)
-        << c.text;
+    const SpelledName got = speller.spellName(TextEncoding::Utf8, c.text, c.language);
+    EXPECT_EQ(got.spelled, c.spelled) << c.text << " " << c.language;
+    EXPECT_EQ(whyOf(got.notes), c.why) << c.text << " " << c.language;
+    EXPECT_EQ(got.respelled(), c.why != Why::Kept) << c.text;
+    EXPECT_EQ(got.decoded, c.text);
   }
 }
 
@@ -219,18 +213,17 @@ TEST(Cp437SpellerTest, InvisibleCharactersGoAndOddSpacesArePlain) {
       {"\u00A0", "", false},
   };
   Cp437Speller speller;
-  std::string out;
-  std::string decoded;
   for (const Case& c : cases) {
-    const SpellingNotes notes = speller.spellName(TextEncoding::Utf8, c.text, out, &decoded);
-    EXPECT_EQ(out, c.spelled) << c.text;
-    EXPECT_EQ(notes.respelled(), c.respelled) << c.text;
-    EXPECT_EQ(decoded, c.text);  // as read, invisible characters and all
+    const SpelledName got = speller.spellName(TextEncoding::Utf8, c.text);
+    EXPECT_EQ(got.spelled, c.spelled) << c.text;
+    EXPECT_EQ(got.respelled(), c.respelled) << c.text;
+    EXPECT_EQ(got.decoded, c.text);  // as read, invisible characters and all
   }
   // The same characters from a Windows-1252 file: a soft hyphen and a
   // no-break space.
-  EXPECT_FALSE(speller.spell(TextEncoding::Windows1252, "Smi\xADth\xA0", out));
-  EXPECT_EQ(out, "Smith");
+  const SpelledName windows = speller.spellName(TextEncoding::Windows1252, "Smi\xADth\xA0");
+  EXPECT_FALSE(windows.respelled());
+  EXPECT_EQ(windows.spelled, "Smith");
 }
 
 // The cache changes nothing but speed: every name spells to the same
@@ -260,12 +253,14 @@ TEST(Cp437SpellerTest, TheCacheChangesNothingButSpeed) {
     SpellingNotes notes;
     bool operator==(const Result&) const = default;
   };
-  const auto spellFresh = [](const Name& name) {
+  // Copied at once: the views hold only until the speller's next call.
+  const auto spellWith = [](Cp437Speller& speller, const Name& name) {
+    const SpelledName got = speller.spellName(name.encoding, name.text, name.language);
+    return Result{std::string(got.spelled), std::string(got.decoded), got.notes};
+  };
+  const auto spellFresh = [&spellWith](const Name& name) {
     Cp437Speller fresh;
-    Result result{"", "(untouched)", {}};
-    result.notes =
-        fresh.spellName(name.encoding, name.text, result.spelled, &result.decoded, name.language);
-    return result;
+    return spellWith(fresh, name);
   };
   std::vector<Result> expected;
   for (const Name& name : names) {
@@ -278,10 +273,8 @@ TEST(Cp437SpellerTest, TheCacheChangesNothingButSpeed) {
     for (int round = 0; round < 3; ++round) {
       for (std::size_t k = 0; k < names.size(); ++k) {
         const std::size_t i = round == 1 ? names.size() - 1 - k : k;
-        Result got{"", "(untouched)", {}};
-        got.notes = speller.spellName(names[i].encoding, names[i].text, got.spelled, &got.decoded,
-                                      names[i].language);
-        EXPECT_EQ(got, expected[i]) << names[i].text << " capacity " << capacity;
+        EXPECT_EQ(spellWith(speller, names[i]), expected[i])
+            << names[i].text << " capacity " << capacity;
       }
     }
   }
@@ -316,14 +309,33 @@ TEST(SpellingCacheTest, HoldsAtMostItsCapacityAndGivesRecentUseASecondChance) {
   EXPECT_EQ(cache.find(longKey)->decoded, longKey);
 }
 
+// The cache's compare, whatever the length: every byte counts.
+TEST(SpellingCacheTest, SameBytesComparesEveryByteOfAnyLength) {
+  for (std::size_t n = 0; n <= 40; ++n) {
+    std::string text;
+    for (std::size_t i = 0; i < n; ++i) {
+      text.push_back(static_cast<char>('a' + i % 26));
+    }
+    const std::string copy = text;
+    EXPECT_TRUE(sameBytes(copy.data(), text)) << n;
+    for (std::size_t i = 0; i < n; ++i) {
+      std::string other = text;
+      other[i] = '#';
+      EXPECT_FALSE(sameBytes(other.data(), text)) << n << " at " << i;
+    }
+  }
+}
+
 // A text is kept apart for each context (its encoding and language), and
 // after any run of evictions every key the cache holds is found, with its
 // own spelling, and no other.
 TEST(SpellingCacheTest, KeepsEachContextApartAndFindsWhatItHoldsAfterEvictions) {
   SpellingCache cache(8);
-  cache.put("uk", "Text", CachedSpelling{"uk!", "", {}});
-  cache.put("ru", "Text", CachedSpelling{"ru!", "", {}});
+  EXPECT_EQ(cache.put("uk", "Text", CachedSpelling{"uk!", "", {}}).spelled, "uk!");
+  EXPECT_EQ(cache.put("ru", "Text", CachedSpelling{"ru!", "", {}}).spelled, "ru!");
   cache.put("", "ukText", CachedSpelling{"joined!", "", {}});
+  // A key kept already keeps its spelling, and put gives that one.
+  EXPECT_EQ(cache.put("uk", "Text", CachedSpelling{"again!", "", {}}).spelled, "uk!");
   ASSERT_NE(cache.find("uk", "Text"), nullptr);
   EXPECT_EQ(cache.find("uk", "Text")->spelled, "uk!");
   EXPECT_EQ(cache.find("ru", "Text")->spelled, "ru!");

@@ -55,14 +55,10 @@ TEST(PackageModuleTest, TheLoadedModuleSpellsAsTheSpellerDoes) {
   };
   NameSpeller speller;
   for (const Case& c : cases) {
-    std::string out;
-    std::string decoded;
-    EXPECT_EQ(speller.spell(TextEncoding::Utf8, c.text, out, &decoded, c.language), c.respelled)
-        << c.text;
-    EXPECT_EQ(out, c.spelled) << c.text;
-    if (c.spelled != c.text) {
-      EXPECT_EQ(decoded, c.text);
-    }
+    const SpelledName got = speller.spellName(TextEncoding::Utf8, c.text, c.language);
+    EXPECT_EQ(got.respelled(), c.respelled) << c.text;
+    EXPECT_EQ(got.spelled, c.spelled) << c.text;
+    EXPECT_EQ(got.decoded, c.text);
   }
 
   // A character split between two pieces waits for the rest.
