@@ -70,10 +70,12 @@ struct UnfinishedFile {
 };
 
 // The state the program was started with, and which dispositions it has
-// changed since.
+// changed since. A disposition is read when first asked for or changed,
+// not all at the start: a run on the command line touches two of them.
 struct Inherited {
   bool taken = false;
   std::array<struct sigaction, NSIG> action{};
+  std::array<bool, NSIG> known{};
   std::array<bool, NSIG> valid{};  // a signal number the system lets a program handle
   std::array<bool, NSIG> changed{};
   sigset_t mask{};
@@ -97,12 +99,30 @@ void ensureRemembered() {
   }
 }
 
+void readInherited(int signalNumber) {
+  const auto i = static_cast<std::size_t>(signalNumber);
+  if (!gInherited.known[i]) {
+    gInherited.valid[i] = ::sigaction(signalNumber, nullptr, &gInherited.action[i]) == 0 &&
+                          signalNumber != SIGKILL && signalNumber != SIGSTOP;
+    gInherited.known[i] = true;
+  }
+}
+
+bool validSignal(int signalNumber) {
+  readInherited(signalNumber);
+  return gInherited.valid[static_cast<std::size_t>(signalNumber)];
+}
+
 bool inheritedIgnored(int signalNumber) {
+  readInherited(signalNumber);
   const struct sigaction& a = gInherited.action[static_cast<std::size_t>(signalNumber)];
   return (a.sa_flags & SA_SIGINFO) == 0 && a.sa_handler == SIG_IGN;
 }
 
+// The inherited disposition is read before the first change, since only
+// it tells what to put back.
 void setAction(int signalNumber, const struct sigaction& action) {
+  readInherited(signalNumber);
   if (sigaction(signalNumber, &action, nullptr) == 0) {
     gInherited.changed[static_cast<std::size_t>(signalNumber)] = true;
   }
@@ -112,9 +132,10 @@ void setAction(int signalNumber, const struct sigaction& action) {
 sigset_t endingSignals() {
   sigset_t set;
   sigemptyset(&set);
+  // The mask needs no disposition: a number the system does not let a
+  // program handle is refused or left out by sigaddset and sigprocmask.
   for (int n = 1; n < NSIG; ++n) {
-    if (gInherited.valid[static_cast<std::size_t>(n)] && defaultEndsProgram(n) &&
-        !among(kCrashSignals, n)) {
+    if (n != SIGKILL && n != SIGSTOP && defaultEndsProgram(n) && !among(kCrashSignals, n)) {
       sigaddset(&set, n);
     }
   }
@@ -235,16 +256,20 @@ void copyInto(char* to, std::size_t room, std::size_t& length, std::string_view 
 
 void rememberInheritedSignals() {
   Inherited& in = gInherited;
-  for (int n = 1; n < NSIG; ++n) {
-    const auto i = static_cast<std::size_t>(n);
-    in.valid[i] = ::sigaction(n, nullptr, &in.action[i]) == 0 && n != SIGKILL && n != SIGSTOP;
-    in.changed[i] = false;
-  }
+  in.known.fill(false);
+  in.changed.fill(false);
   pthread_sigmask(SIG_SETMASK, nullptr, &in.mask);
   in.fatalInstalled = false;
   in.stopInstalled = false;
   in.writeIgnored = false;
   in.taken = true;
+}
+
+void rememberEveryDisposition() {
+  ensureRemembered();
+  for (int n = 1; n < NSIG; ++n) {
+    readInherited(n);
+  }
 }
 
 void writeFully(int fd, const char* data, std::size_t length) {
@@ -270,10 +295,9 @@ void installFatalSignalHandlers() {
   useCrashStack();
   const struct sigaction crash = handlerFor(onCrashSignal, SA_RESETHAND | SA_ONSTACK);
   for (int n = 1; n < NSIG; ++n) {
-    const auto i = static_cast<std::size_t>(n);
     // A signal the program was started with ignored stays ignored; so do
     // the write signals while the program ignores them itself.
-    if (!gInherited.valid[i] || inheritedIgnored(n) ||
+    if (!validSignal(n) || inheritedIgnored(n) ||
         (gInherited.writeIgnored && among(kWriteSignals, n))) {
       continue;
     }

@@ -11,9 +11,14 @@ namespace trevanox {
 // The signal state the program was started with (every disposition and
 // the blocked mask), as the one to give back before another program takes
 // this one's place. Taken by the first call of anything below when not
-// taken before; main takes it first thing, before curses installs its
-// own handlers. Taking it again (tests) forgets what was changed since.
+// taken before; main takes it first thing. The mask is read then, each
+// disposition only before this program first reads or changes it. Taking
+// it again (tests) forgets what was changed since.
 void rememberInheritedSignals();
+
+// Every disposition read now: before curses installs handlers of its own,
+// which would otherwise pass for the inherited ones.
+void rememberEveryDisposition();
 
 // Every signal whose default action ends the program (all of them in the
 // signal table but the ones that stop, continue or are ignored by default,

@@ -281,6 +281,8 @@ Terminal::Terminal() : state_(std::make_unique<State>()) {
     throw TerminalUnavailable("no terminal type: TERM is not set");
   }
   const std::string termShown = quotedWord(term);
+  // newterm installs handlers of its own.
+  rememberEveryDisposition();
   // Asked of terminfo first: newterm leaks its half-made screen on a type
   // it does not know.
   int lookup = 0;

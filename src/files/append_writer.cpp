@@ -29,8 +29,8 @@ void AppendWriter::appendTextSlow(std::string_view fileName, std::string_view fi
   }
   // A name and its line end go out in the same block, so that a run cut
   // short (a signal, a full disk) leaves a list of whole lines.
-  if (!writeFailed_ && first.size() + second.size() > kBufferSize - fillCount_) {
-    flushBuffer();
+  if (!writeFailed_ && first.size() + second.size() > blockSize_ - fillCount_) {
+    makeSpace(first.size() + second.size());
   }
   append(first);
   append(second);
@@ -43,7 +43,8 @@ bool AppendWriter::create(std::string_view fileName) {
   fd_ = list_.descriptor();
   fillCount_ = 0;
   writeFailed_ = false;
-  buffer_.reset(new (std::nothrow) char[kBufferSize + kCopySlack]);
+  blockSize_ = kFirstBlockSize;
+  buffer_.reset(new (std::nothrow) char[blockSize_ + kCopySlack]);
   block_ = buffer_.get();
   regularList_ = list_.isRegular();
   blocksWritten_ = 0;
@@ -59,11 +60,11 @@ void AppendWriter::append(std::string_view text) {
   if (text.empty() || writeFailed_) {
     return;
   }
-  if (text.size() > kBufferSize - fillCount_) {
-    if (!flushBuffer()) {
+  if (text.size() > blockSize_ - fillCount_) {
+    if (!makeSpace(text.size())) {
       return;
     }
-    if (text.size() > kBufferSize) {
+    if (text.size() > blockSize_ - fillCount_) {
       writeAll(text.data(), text.size());
       return;
     }
@@ -74,10 +75,28 @@ void AppendWriter::append(std::string_view text) {
 
 AppendWriter::Room AppendWriter::makeRoom(const char* filled, std::size_t need) {
   filledTo(filled);
-  if (!writeFailed_ && need > kBufferSize - fillCount_) {
-    flushBuffer();
+  if (!writeFailed_ && need > blockSize_ - fillCount_) {
+    makeSpace(need);
   }
   return room();
+}
+
+bool AppendWriter::makeSpace(std::size_t need) {
+  if (blockSize_ < kBufferSize && !behind_) {
+    // Grown, not written: the list's writes are whole blocks as in a long
+    // run, and a short list never takes the whole block's room.
+    std::unique_ptr<char[]> grown(new (std::nothrow) char[kBufferSize + kCopySlack]);
+    if (grown) {
+      std::memcpy(grown.get(), block_, fillCount_);
+      buffer_ = std::move(grown);
+      block_ = buffer_.get();
+      blockSize_ = kBufferSize;
+      if (need <= blockSize_ - fillCount_) {
+        return true;
+      }
+    }
+  }
+  return flushBuffer();
 }
 
 bool AppendWriter::writeAll(const char* data, std::size_t length) {

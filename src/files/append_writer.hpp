@@ -14,7 +14,8 @@
 
 namespace trevanox {
 
-// Writes the list file through a buffer of kBufferSize bytes. The first call creates
+// Writes the list file through a buffer of kBufferSize bytes (grown to it
+// from kFirstBlockSize once a list needs more). The first call creates
 // the list; later calls append; a call with an empty file name writes out
 // the rest and closes. Texts are written whole, whatever their length;
 // interrupted and short writes are retried. The first failure is recorded
@@ -29,6 +30,7 @@ namespace trevanox {
 class AppendWriter {
  public:
   static constexpr std::size_t kBufferSize = 128 * 1024;
+  static constexpr std::size_t kFirstBlockSize = 4096 - 64;
   // Bytes past the buffer that a copy may write but never counts.
   static constexpr std::size_t kCopySlack = 32;
 
@@ -43,7 +45,7 @@ class AppendWriter {
     // The common case, one name and its line end into an open buffer with
     // room, stays inline.
     if (fd_ >= 0 && !writeFailed_ && !fileName.empty() &&
-        first.size() + second.size() <= kBufferSize - fillCount_) {
+        first.size() + second.size() <= blockSize_ - fillCount_) {
       std::memcpy(block_ + fillCount_, first.data(), first.size());
       fillCount_ += first.size();
       std::memcpy(block_ + fillCount_, second.data(), second.size());
@@ -66,7 +68,7 @@ class AppendWriter {
     if (fd_ < 0 || writeFailed_) {
       return {};
     }
-    return {block_ + fillCount_, block_ + kBufferSize};
+    return {block_ + fillCount_, block_ + blockSize_};
   }
   // The room was filled up to `to`: those bytes are the list's.
   void filledTo(const char* to) { fillCount_ = static_cast<std::size_t>(to - block_); }
@@ -103,6 +105,9 @@ class AppendWriter {
   void append(std::string_view text);
   bool writeAll(const char* data, std::size_t length);
   bool flushBuffer();
+  // Room for `need` more bytes: the first block grown to its full size, or
+  // the block written out; false after a failure.
+  bool makeSpace(std::size_t need);
   void startWriteBehind();
   // Waits for the write-behind thread to write what it was given, and takes
   // its failure into the run's record; false after a failure.
@@ -117,6 +122,7 @@ class AppendWriter {
   std::unique_ptr<char[]> buffer_;  // the block, while the writer writes for itself
   char* block_ = nullptr;           // the block being filled, here or in the ring
   std::size_t fillCount_ = 0;
+  std::size_t blockSize_ = kBufferSize;  // the block's room, kCopySlack not counted
   // A list that is a regular file is written on a thread once this many
   // blocks are out; a short one, a FIFO or a device is written here.
   static constexpr std::size_t kBlocksBeforeWriteBehind = 2;

@@ -188,16 +188,17 @@ bool LineReader::open(std::string_view fileName) {
   if (!probe && !makeBlocking(files_, fd)) {
     return refuse(errno);
   }
-  buffer_.reset(new (std::nothrow) char[kChunkSize + kLinePadding]);
-  ends_.reset(new (std::nothrow) std::uint64_t[markWords(kChunkSize)]);
-  separators_.reset(new (std::nothrow) std::uint64_t[markWords(kChunkSize)]);
+  chunkSize_ = chunkSizeFor(info);
+  buffer_.reset(new (std::nothrow) char[chunkSize_ + kLinePadding]);
+  ends_.reset(new (std::nothrow) std::uint64_t[markWords(chunkSize_)]);
+  separators_.reset(new (std::nothrow) std::uint64_t[markWords(chunkSize_)]);
   if (!buffer_ || !ends_ || !separators_) {
     buffer_.reset();
     ends_.reset();
     separators_.reset();
     return refuse(ENOMEM);
   }
-  std::memset(buffer_.get() + kChunkSize, 0, kLinePadding);
+  std::memset(buffer_.get() + chunkSize_, 0, kLinePadding);
   fd_ = fd;
   chunkLength_ = 0;
   scanPos_ = 0;
@@ -210,6 +211,18 @@ bool LineReader::open(std::string_view fileName) {
   opened_ = info;
   identity_ = identityOf(info);
   return true;
+}
+
+std::size_t LineReader::chunkSizeFor(const struct stat& info) {
+  // A short report is read whole in a chunk of about its size: the full
+  // chunk's room (some 300 KiB with its marks) would be mapped and unmapped
+  // again, a tenth of a short run's time.
+  if (!S_ISREG(info.st_mode) || info.st_size < 0 ||
+      static_cast<std::uint64_t>(info.st_size) >= kChunkSize) {
+    return kChunkSize;
+  }
+  constexpr std::size_t kPage = 4096;
+  return (static_cast<std::size_t>(info.st_size) / kPage + 1) * kPage;
 }
 
 bool LineReader::changedSinceOpen() {
@@ -251,7 +264,7 @@ void LineReader::close(bool checkUnchanged) {
 LineReader::Fill LineReader::fillChunk() {
   ssize_t got;
   do {
-    got = files_.read(fd_, buffer_.get(), kChunkSize);
+    got = files_.read(fd_, buffer_.get(), chunkSize_);
   } while (got < 0 && errno == EINTR);
   if (probeWriter_) {
     probeWriter_ = false;

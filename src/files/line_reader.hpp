@@ -21,7 +21,8 @@ namespace trevanox {
 using ReadStatus = std::int16_t;
 
 // Gives the lines of one report, one per call, reading the file in chunks
-// of kChunkSize bytes. CR LF, a lone CR and a lone LF each end a line; the
+// of kChunkSize bytes (a regular file shorter than that in one chunk of
+// its size rounded up to a page). CR LF, a lone CR and a lone LF each end a line; the
 // text after the last line end is one more line (possibly empty), cut at a
 // Ctrl-Z (26) if it holds one. The call after that closes the file and
 // gives an empty line with status -1; a call after the close opens the
@@ -219,6 +220,7 @@ class LineReader {
   // leading to another file) is recorded as a failure.
   void close(bool checkUnchanged = false);
   bool changedSinceOpen();
+  static std::size_t chunkSizeFor(const struct stat& info);
   enum class Fill { Data, End, Failed };
   Fill fillChunk();
   std::string_view readLineSlow(std::string_view fileName, ReadStatus& status);
@@ -237,6 +239,7 @@ class LineReader {
   FileApi& files_;
   int fd_ = -1;
   std::unique_ptr<char[]> buffer_;
+  std::size_t chunkSize_ = kChunkSize;  // the room for a chunk, this report's
   std::size_t chunkLength_ = 0;
   std::size_t scanPos_ = 0;
   std::size_t linesGiven_ = 0;

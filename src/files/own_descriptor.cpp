@@ -45,11 +45,17 @@ std::optional<int> ownDescriptorNamed(std::string_view name) {
     const std::string_view last = slash == std::string::npos
                                       ? std::string_view(path)
                                       : std::string_view(path).substr(slash + 1);
+    struct stat info {};
+    const bool found = ::lstat(path.c_str(), &info) == 0;
+    // Every entry of a descriptor directory is a symbolic link: a file that
+    // is none (a report, a list) needs no resolving of its directory.
+    if (found && !S_ISLNK(info.st_mode)) {
+      return std::nullopt;
+    }
     if (resolvedDirectoryOf(path) == ownDescriptors) {
       return descriptorNumber(last);
     }
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+    if (!found) {
       return std::nullopt;
     }
     std::string link(PATH_MAX, '\0');

@@ -272,5 +272,32 @@ TEST(FatalSignalsTest, TheInheritedStateIsPutBackWhole) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// A disposition is read only when first needed, so one changed by
+// another part (curses's own handlers) after everything was read still
+// goes back to the one the program was started with.
+extern "C" void cursesLikeHandler(int) {}
+
+TEST(FatalSignalsTest, EveryDispositionReadBeforeCursesIsTheOneGivenBack) {
+  for (const bool readFirst : {true, false}) {
+    SCOPED_TRACE(readFirst);
+    const int status = inChild([readFirst] {
+      restoreInheritedSignals();  // what earlier tests in this process set up
+      rememberInheritedSignals();
+      if (readFirst) {
+        rememberEveryDisposition();
+      }
+      ::signal(SIGINT, cursesLikeHandler);
+      installFatalSignalHandlers();
+      restoreInheritedSignals();
+      struct sigaction interrupt {};
+      ::sigaction(SIGINT, nullptr, &interrupt);
+      ::_exit(interrupt.sa_handler == SIG_DFL ? 0 : 3);
+    });
+    ASSERT_TRUE(WIFEXITED(status));
+    // Unread, the handler set in between passes for the inherited one.
+    EXPECT_EQ(WEXITSTATUS(status), readFirst ? 0 : 3);
+  }
+}
+
 }  // namespace
 }  // namespace trevanox

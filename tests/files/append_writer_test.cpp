@@ -126,6 +126,7 @@ TEST_F(AppendWriterTest, WritesInBlocks) {
     std::vector<std::size_t> writes;
   };
   constexpr std::size_t kBlock = AppendWriter::kBufferSize;
+  constexpr std::size_t kFirst = AppendWriter::kFirstBlockSize;
   // Names of 8 bytes, each with CR LF: two blocks and some.
   constexpr std::size_t kPerBlock = kBlock / 10 * 10;
   std::vector<std::size_t> names;
@@ -143,6 +144,12 @@ TEST_F(AppendWriterTest, WritesInBlocks) {
        {10, kBlock + 5000},
        {10, kBlock + 5000}},
       {"a long text into an empty buffer", {kBlock + 10000}, {kBlock + 10000}, {kBlock + 10000}},
+      // The block starts small and grows, unwritten, to its full size.
+      {"past the first block's room without a write", {kFirst - 10, 20}, {}, {kFirst + 10}},
+      {"a text longer than the first block into an empty buffer",
+       {kFirst + 100},
+       {},
+       {kFirst + 100}},
       {"names",
        names,
        {kPerBlock, kPerBlock},

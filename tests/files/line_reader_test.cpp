@@ -240,6 +240,70 @@ TEST_F(LineReaderTest, ReadsInWholeChunks) {
   EXPECT_EQ(files.readRequests, std::vector<std::size_t>(11, LineReader::kChunkSize));
 }
 
+// A short report is read in one chunk of its size rounded up to a page,
+// not in the full chunk's room; the lines are the same.
+TEST_F(LineReaderTest, ShortReportIsReadInAChunkOfItsSize) {
+  constexpr std::size_t kChunk = LineReader::kChunkSize;
+  struct SizeCase {
+    std::size_t bytes;
+    std::vector<std::size_t> requests;
+  };
+  const std::vector<SizeCase> cases = {
+      // Each read to the end, then the one that finds it.
+      {0, {4096}},
+      {24, {4096, 4096}},
+      {4092, {4096, 4096}},
+      {4096, {8192, 8192}},
+      {kChunk - 4, {kChunk, kChunk}},
+      {kChunk, {kChunk, kChunk}},
+      {kChunk + 4, {kChunk, kChunk, kChunk}},
+  };
+  for (const SizeCase& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    std::string bytes;
+    while (bytes.size() < c.bytes) {
+      bytes += "AB\r\n";
+    }
+    const std::string path = writeFile("report.txt", bytes);
+    FaultInjectingFileApi files;
+    RunError errors;
+    LineReader reader(errors, files);
+    ReadStatus status = 0;
+    std::string line;
+    std::size_t full = 0;
+    for (reader.readLine(path, status, line); status == 0; reader.readLine(path, status, line)) {
+      full += line == "AB" ? 1 : 0;
+    }
+    EXPECT_FALSE(errors.failed());
+    EXPECT_EQ(full, c.bytes / 4);
+    EXPECT_EQ(files.readRequests, c.requests);
+  }
+}
+
+// A report that grows after it was opened is still read to its end, in
+// chunks of the size it had, and told as changed.
+TEST_F(LineReaderTest, ReportGrownAfterOpeningIsReadWholeAndToldChanged) {
+  const std::string path = writeFile("report.txt", "A\r\n");
+  RunError errors;
+  LineReader reader(errors);
+  ASSERT_TRUE(reader.openReport(path));
+  {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(fd, 0);
+    const std::string more(3 * 4096, 'x');
+    ASSERT_EQ(::write(fd, more.data(), more.size()), static_cast<ssize_t>(more.size()));
+    ::close(fd);
+  }
+  ReadStatus status = 0;
+  std::vector<std::size_t> lengths;
+  for (std::string_view line = reader.readLine(path, status); status == 0;
+       line = reader.readLine(path, status)) {
+    lengths.push_back(line.size());
+  }
+  EXPECT_EQ(lengths, (std::vector<std::size_t>{1, 3 * 4096}));
+  EXPECT_TRUE(errors.failed());
+}
+
 TEST_F(LineReaderTest, MissingFileIsRecordedAndTriedAgain) {
   const std::string path = pathOf("missing.txt");
   FaultInjectingFileApi files;

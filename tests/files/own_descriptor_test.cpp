@@ -38,6 +38,7 @@ TEST(OwnDescriptorTest, NamesOfTheProgramsOwnDescriptorsLeadToThem) {
       {"/proc/self/fd", std::nullopt},
       {"/proc/self/fd/x1", std::nullopt},
       {"/proc/self/fd/99999999999", std::nullopt},
+      {"/proc/self/fd/987", 987},      // not open: the descriptor's own failure tells it
       {"/proc/1/fd/0", std::nullopt},  // another process's
       {"", std::nullopt},
   };
