@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 #include <unicode/translit.h>
 
+#include <clocale>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "support/temp_dir.hpp"
 
 namespace trevanox {
 namespace {
@@ -45,30 +49,57 @@ TEST(RomanizationTableTest, ALanguageChoosesAmongItsScriptsRows) {
   }
 }
 
+struct LanguageCase {
+  std::string_view value;
+  std::string_view code;
+};
+
+constexpr LanguageCase kLanguageCases[] = {
+    {"Ukrainian", "uk"},
+    {"UKRAINIAN", "uk"},
+    {" Russian ", "ru"},
+    {"uk", "uk"},
+    {"uk-UA", "uk"},
+    {"sr-Cyrl", "sr"},
+    {"Serbo_Croa", "sr"},
+    {"Belorusian", "be"},
+    {"Bulgarian", "bg"},
+    {"Macedonian", "mk"},
+    {"RU", "ru"},
+    {"English", ""},
+    {"", ""},
+    {"Klingon", ""},
+    {"u", ""},
+};
+
 TEST(RomanizationTableTest, GedcomLanguagesAndTagsGiveTheirCodes) {
-  struct Case {
-    std::string_view value;
-    std::string_view code;
-  };
-  const Case cases[] = {
-      {"Ukrainian", "uk"},
-      {"UKRAINIAN", "uk"},
-      {" Russian ", "ru"},
-      {"uk", "uk"},
-      {"uk-UA", "uk"},
-      {"sr-Cyrl", "sr"},
-      {"Serbo_Croa", "sr"},
-      {"Belorusian", "be"},
-      {"Bulgarian", "bg"},
-      {"Macedonian", "mk"},
-      {"RU", "ru"},
-      {"English", ""},
-      {"", ""},
-      {"Klingon", ""},
-      {"u", ""},
-  };
-  for (const Case& c : cases) {
+  for (const LanguageCase& c : kLanguageCases) {
     EXPECT_EQ(languageCode(c.value), c.code) << c.value;
+  }
+}
+
+// A Turkish locale lowers I to dotless i, or not at all in UTF-8: a LANG
+// value in capitals still names its language.
+TEST(RomanizationTableTest, LanguagesAreNamedAlikeInATurkishLocale) {
+  const testing::TempDir dir;
+  if (std::system(
+          ("localedef -i tr_TR -f UTF-8 " + dir.file("tr_TR.UTF-8") + " 2>/dev/null").c_str()) !=
+      0) {
+    GTEST_SKIP() << "localedef cannot make tr_TR.UTF-8 here (the locales' sources are missing)";
+  }
+  const char* const oldPath = std::getenv("LOCPATH");
+  const std::string keptPath = oldPath != nullptr ? oldPath : "";
+  const std::string keptLocale = std::setlocale(LC_CTYPE, nullptr);
+  ::setenv("LOCPATH", dir.path().c_str(), 1);
+  ASSERT_NE(std::setlocale(LC_CTYPE, "tr_TR.UTF-8"), nullptr);
+  for (const LanguageCase& c : kLanguageCases) {
+    EXPECT_EQ(languageCode(c.value), c.code) << c.value;
+  }
+  std::setlocale(LC_CTYPE, keptLocale.c_str());
+  if (oldPath != nullptr) {
+    ::setenv("LOCPATH", keptPath.c_str(), 1);
+  } else {
+    ::unsetenv("LOCPATH");
   }
 }
 
