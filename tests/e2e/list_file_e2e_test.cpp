@@ -21,56 +21,23 @@
 #include <vector>
 
 #include "e2e/e2e_fixture.hpp"
+#include "e2e/numbered_lists.hpp"
 
 namespace trevanox::e2e {
 namespace {
 
-// Family Roots lines, each giving NAME<n>.
-std::string report(int names) {
-  std::string out;
-  char line[64];
-  for (int i = 0; i < names; ++i) {
-    std::snprintf(line, sizeof line, "%5d  NAME%06d, Given\r\n", i, i);
-    out += line;
-  }
-  return out;
-}
-
-std::string listOf(int names) {
-  std::string out;
-  char line[32];
-  for (int i = 0; i < names; ++i) {
-    std::snprintf(line, sizeof line, "NAME%06d\r\n", i);
-    out += line;
-  }
-  return out;
-}
+std::string report(int names) { return numberedReport(names); }
+std::string listOf(int names) { return numberedList(names); }
 
 const std::string kOld = "OLD FAMILY\r\n";
 
-struct Outcome {
-  int status = -1;
-  std::string err;
-};
+using Outcome = ScriptOutcome;
 
 class ListFileE2eTest : public E2eTest {
  protected:
   // A shell script run in the test's directory, $T standing for the binary,
   // with only the three standard descriptors open, as from a terminal.
-  Outcome runScript(const std::string& script) const {
-    const std::string wrapped =
-        "cd " + shellQuote(dir_.string()) +
-        " && exec 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&- && T=" + shellQuote(binaryUnderTest()) +
-        " && { " + script + "; } 2>err.txt; echo $? >rc.txt";
-    // The script's own status is in rc.txt; the shell's is that of the echo.
-    EXPECT_EQ(std::system(("sh -c " + shellQuote(wrapped)).c_str()), 0);
-    Outcome outcome;
-    std::ifstream(dir_ / "rc.txt") >> outcome.status;
-    outcome.err = readFile("err.txt");
-    std::filesystem::remove(dir_ / "rc.txt");
-    std::filesystem::remove(dir_ / "err.txt");
-    return outcome;
-  }
+  Outcome runScript(const std::string& script) const { return runListScript(dir_, script, true); }
 
   // Anything the program left beside its lists.
   std::vector<std::string> leftovers(const std::filesystem::path& where) const {
@@ -325,6 +292,7 @@ TEST_F(ListFileE2eTest, AClosedDescriptorIsABadOne) {
 
 TEST_F(ListFileE2eTest, ABrokenPipeEndsTheCommandLineSilentlyBySigpipe) {
   writeFile("r.txt", report(200000));
+  writeFile("flagged.txt", numberedReport(200000, "VAN DYKE"));  // every name flagged
   struct Case {
     const char* name;
     const char* script;
@@ -333,8 +301,8 @@ TEST_F(ListFileE2eTest, ABrokenPipeEndsTheCommandLineSilentlyBySigpipe) {
   };
   const Case cases[] = {
       {"list", "{ $T -f fr -o - r.txt; echo $? >status; } | head -c 1 >/dev/null", 141, ""},
-      {"flagged names", "{ $T --flagged -f fr r.txt; echo $? >status; } | head -c 1 >/dev/null",
-       141, ""},
+      {"flagged names",
+       "{ $T --flagged -f fr flagged.txt; echo $? >status; } | head -c 1 >/dev/null", 141, ""},
       // Started with SIGPIPE ignored, it says so as the tools beside it do.
       {"SIGPIPE ignored",
        "trap '' PIPE; { $T -f fr -o - r.txt; echo $? >status; } | head -c 1 >/dev/null", 1,

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "e2e/e2e_fixture.hpp"
+#include "e2e/numbered_lists.hpp"
 #include "e2e/tmux_session.hpp"
 
 namespace trevanox::e2e {
@@ -31,60 +32,18 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Family Roots lines, each giving NAME<n>, and the list they give.
-std::string report(int names) {
-  std::string out;
-  char line[64];
-  for (int i = 0; i < names; ++i) {
-    std::snprintf(line, sizeof line, "%6d NAME%07d, Given\r\n", i, i);
-    out += line;
-  }
-  return out;
-}
-
-std::string listOf(int names) {
-  std::string out;
-  char line[32];
-  for (int i = 0; i < names; ++i) {
-    std::snprintf(line, sizeof line, "NAME%07d\r\n", i);
-    out += line;
-  }
-  return out;
-}
-
+std::string report(int names) { return numberedReport(names); }
+std::string listOf(int names) { return numberedList(names); }
 // Longer than the new list and unlike it in every line, so that any mix of
 // the two shows.
-std::string oldList(int names) {
-  std::string out;
-  char line[32];
-  for (int i = 0; i < names; ++i) {
-    std::snprintf(line, sizeof line, "OLDER%07d\r\n", i);
-    out += line;
-  }
-  return out;
-}
+std::string oldList(int names) { return numberedList(names, "OLDER"); }
 
-struct Outcome {
-  int status = -1;
-  std::string err;
-};
+using Outcome = ScriptOutcome;
 
 class ListPlaceE2eTest : public E2eTest {
  protected:
   // A shell script run in the test's directory, $T standing for the binary.
-  Outcome runScript(const std::string& script) const {
-    const std::string wrapped = "cd " + shellQuote(dir_.string()) +
-                                " && T=" + shellQuote(binaryUnderTest()) + " && { " + script +
-                                "; } 2>err.txt; echo $? >rc.txt";
-    // The script's own status is in rc.txt; the shell's is that of the echo.
-    EXPECT_EQ(std::system(("sh -c " + shellQuote(wrapped)).c_str()), 0);
-    Outcome outcome;
-    std::ifstream(dir_ / "rc.txt") >> outcome.status;
-    outcome.err = readFile("err.txt");
-    std::filesystem::remove(dir_ / "rc.txt");
-    std::filesystem::remove(dir_ / "err.txt");
-    return outcome;
-  }
+  Outcome runScript(const std::string& script) const { return runListScript(dir_, script); }
 
   // Files of the program's temporary names anywhere under the test's directory.
   std::vector<std::filesystem::path> namedLeftovers() const {
