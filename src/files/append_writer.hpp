@@ -28,9 +28,9 @@ namespace trevanox {
 // into the RunError when the next block is handed on.
 class AppendWriter {
  public:
-  // Fewer writes and hand-offs to the write-behind thread than 128 KiB
-  // blocks: a long list in 0.93x the time (docs/benchmarks.md).
-  static constexpr std::size_t kBufferSize = 512 * 1024;
+  // Fewer writes and hand-offs to the write-behind thread than 128 KiB;
+  // 512 KiB was faster still but took a GEDCOM run past 8 MB resident.
+  static constexpr std::size_t kBufferSize = 256 * 1024;
   // Bytes past the buffer that a copy may write but never counts.
   static constexpr std::size_t kCopySlack = 32;
 
