@@ -12,6 +12,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 enum { kBlock = 1 << 20, kSlack = 64 };
@@ -105,8 +106,12 @@ int main(int argc, char** argv) {
   }
   int inFd = open(argv[1], O_RDONLY);
   // A new file, as trevanox's list is (truncating an old one costs more).
-  unlink(argv[2]);
-  outFd = open(argv[2], O_WRONLY | O_CREAT | O_EXCL, 0644);
+  // Only a regular file is removed: /dev/null or a pipe is written to.
+  struct stat old;
+  if (lstat(argv[2], &old) == 0 && S_ISREG(old.st_mode)) {
+    unlink(argv[2]);
+  }
+  outFd = open(argv[2], O_WRONLY | O_CREAT, 0644);
   if (inFd < 0 || outFd < 0) {
     perror("trevanox-oneoff-fr: open");
     return 1;

@@ -29,7 +29,9 @@ namespace trevanox {
 // into the RunError when the next block is handed on.
 class AppendWriter {
  public:
-  static constexpr std::size_t kBufferSize = 128 * 1024;
+  // Fewer writes and hand-offs to the write-behind thread than 128 KiB;
+  // 512 KiB was faster still but took a GEDCOM run past 8 MB resident.
+  static constexpr std::size_t kBufferSize = 256 * 1024;
   static constexpr std::size_t kFirstBlockSize = 4096 - 64;
   // Bytes past the buffer that a copy may write but never counts.
   static constexpr std::size_t kCopySlack = 32;

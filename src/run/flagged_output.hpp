@@ -21,7 +21,8 @@ namespace trevanox {
 // which ends the reading, and nothing more is written.
 class FlaggedOutput {
  public:
-  static constexpr std::size_t kBufferSize = 64 * 1024;
+  // As the list's blocks: 64 KiB took a long preview 1.1x the time.
+  static constexpr std::size_t kBufferSize = 512 * 1024;
   // Bytes past the buffer that a fixed copy may write but never counts.
   static constexpr std::size_t kCopySlack = 32;
 

@@ -189,10 +189,13 @@ TEST_F(NameBatchTest, WithoutEditModeNothingIsScreened) {
 // Out of edit mode names go straight to the writer; the list and its
 // blocks are those that batches of 1000 give when no name stops.
 TEST_F(NameBatchTest, OutOfEditModeTheListAndItsBlocksAreThoseOfTheBatches) {
+  // More than two of the writer's blocks.
   std::vector<std::string> names;
-  for (int i = 0; i < 12000; ++i) {
+  std::size_t bytes = 0;
+  for (int i = 0; bytes < 3 * AppendWriter::kBufferSize; ++i) {
     names.push_back(std::string(static_cast<std::size_t>(i % 45), 'a' + i % 26) +
                     std::to_string(i));
+    bytes += names.back().size() + 2;
   }
   const auto convert = [&](bool editMode, trevanox::testing::FaultInjectingFileApi& files) {
     ListState list;

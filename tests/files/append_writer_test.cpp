@@ -127,11 +127,12 @@ TEST_F(AppendWriterTest, WritesInBlocks) {
   };
   constexpr std::size_t kBlock = AppendWriter::kBufferSize;
   constexpr std::size_t kFirst = AppendWriter::kFirstBlockSize;
-  // Names of 8 bytes, each with CR LF: two blocks and some.
-  constexpr std::size_t kPerBlock = kBlock / 10 * 10;
+  // Names of 7 bytes, each with CR LF: two blocks and some.
+  constexpr std::size_t kPerBlock = kBlock / 9 * 9;
+  static_assert(kBlock - kPerBlock < 7, "a block ends with room too small for a name");
   std::vector<std::size_t> names;
-  for (std::size_t i = 0; i < 2 * kBlock / 10 + 182; ++i) {
-    names.push_back(8);
+  for (std::size_t i = 0; i < 2 * kBlock / 9 + 182; ++i) {
+    names.push_back(7);
     names.push_back(2);
   }
   const std::vector<Case> cases = {
@@ -153,7 +154,7 @@ TEST_F(AppendWriterTest, WritesInBlocks) {
       {"names",
        names,
        {kPerBlock, kPerBlock},
-       {kPerBlock, kPerBlock, names.size() * 5 - 2 * kPerBlock}},
+       {kPerBlock, kPerBlock, names.size() / 2 * 9 - 2 * kPerBlock}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

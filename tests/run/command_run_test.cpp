@@ -10,6 +10,7 @@
 #include <string>
 
 #include "files/line_reader.hpp"
+#include "run/flagged_output.hpp"
 #include "support/fault_injecting_file_api.hpp"
 #include "support/temp_dir.hpp"
 
@@ -83,7 +84,12 @@ TEST(FlaggedCommandTest, PrintsEveryFlaggedNameWithItsLineInFewWrites) {
 // pipe ends the program by SIGPIPE, as the tools beside it end.)
 TEST(FlaggedCommandTest, StopsAtItsFirstFailedWrite) {
   TempDir dir;
-  const std::string report = dir.write("r.txt", flaggedReport(200000));
+  // 28 bytes a line and some 22 of output a name: the failing second write
+  // comes after two output buffers, some 2.6 of the report's.
+  const std::string report = dir.write("r.txt", flaggedReport(400000));
+  const std::size_t chunksToTheFailure =
+      2 * FlaggedOutput::kBufferSize * 28 / 22 / LineReader::kChunkSize + 3;
+  ASSERT_GT(400000 * 28 / LineReader::kChunkSize, 4 * chunksToTheFailure);
   for (const int error : {ENOSPC, EIO}) {
     SCOPED_TRACE(error);
     FaultInjectingFileApi files;
@@ -92,8 +98,8 @@ TEST(FlaggedCommandTest, StopsAtItsFirstFailedWrite) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "trevanox: standard output: " + std::string(std::strerror(error)) + "\n");
     EXPECT_EQ(files.writeRequests.size(), 2u);
-    // Of some 80 chunks, those up to the failure (and the look at its start).
-    EXPECT_LE(files.readRequests.size(), 5u) << "the report was read on";
+    // Of some 40 chunks, those up to the failure (and the look at its start).
+    EXPECT_LE(files.readRequests.size(), chunksToTheFailure) << "the report was read on";
   }
 }
 

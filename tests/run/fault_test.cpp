@@ -452,7 +452,9 @@ std::vector<FaultCase> faultCases() {
       {.name = "DiskFillingMidwayKeepsTheOldList",
        .prepare =
            [](const TempDir& dir) {
-             return withOldList(dir, dir.write("report.txt", numberedReport(30000)));
+             // A list of three blocks (12 bytes a name): the second write fails.
+             const int names = static_cast<int>(3 * AppendWriter::kBufferSize / 12);
+             return withOldList(dir, dir.write("report.txt", numberedReport(names)));
            },
        .script =
            [](FaultInjectingFileApi& files) {
