@@ -6,6 +6,7 @@
 // benchmarks time trevanox against it (and cmp its list with ours).
 //
 //   trevanox-oneoff-fr REPORT LIST
+#define _DEFAULT_SOURCE  // lstat under -std=c11
 #include <fcntl.h>
 #include <immintrin.h>
 #include <stdint.h>

@@ -6,6 +6,7 @@
 // ends the report; a name ends at two spaces in a row.
 //
 //   trevanox-oneoff-paf REPORT LIST
+#define _DEFAULT_SOURCE  // lstat under -std=c11
 #include <fcntl.h>
 #include <immintrin.h>
 #include <stdint.h>
