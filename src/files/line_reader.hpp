@@ -81,8 +81,7 @@ class LineReader {
         return false;
       }
       lineEnd_ = nextMark(ends_, pos_);
-      // A CR that closes the chunk may have its LF in the next one.
-      if (!(lineEnd_ + 1 < end_ || (lineEnd_ < end_ && buffer_[lineEnd_] == '\n'))) {
+      if (!isWhole(buffer_, end_, lineEnd_)) {
         return false;
       }
       line = std::string_view(buffer_ + pos_, lineEnd_ - pos_);
@@ -90,11 +89,7 @@ class LineReader {
     }
     [[gnu::always_inline]] void take() {
       ++taken_;
-      // The chunk's padding makes the byte after a closing LF readable; no
-      // branch on which line end it is.
-      pos_ =
-          lineEnd_ + 1 +
-          static_cast<std::size_t>((buffer_[lineEnd_] == '\r') & (buffer_[lineEnd_ + 1] == '\n'));
+      pos_ = nextStart(buffer_, lineEnd_);
     }
 
     // Where in the line peek gave last the reader's separator (see
@@ -117,11 +112,11 @@ class LineReader {
       std::size_t taken = 0;
       while (pos < end) {
         const std::size_t lineEnd = nextMark(ends, pos);
-        if (!(lineEnd + 1 < end || (lineEnd < end && buffer[lineEnd] == '\n')) ||
+        if (!isWhole(buffer, end, lineEnd) ||
             !passes(std::string_view(buffer + pos, lineEnd - pos))) {
           break;
         }
-        pos = lineEnd + 1 + (buffer[lineEnd] == '\r' && buffer[lineEnd + 1] == '\n');
+        pos = nextStart(buffer, lineEnd);
         ++taken;
       }
       pos_ = pos;
@@ -131,6 +126,20 @@ class LineReader {
 
    private:
     friend class LineReader;
+    // Whether the line ending at `lineEnd` is whole in the chunk: a CR that
+    // closes the chunk may have its LF in the next one.
+    [[gnu::always_inline]] static bool isWhole(const char* buffer, std::size_t end,
+                                               std::size_t lineEnd) {
+      return lineEnd + 1 < end || (lineEnd < end && buffer[lineEnd] == '\n');
+    }
+    // Where the line after the one ending at `lineEnd` starts. The chunk's
+    // padding makes the byte after a closing LF readable; no branch on
+    // which line end it is.
+    [[gnu::always_inline]] static std::size_t nextStart(const char* buffer, std::size_t lineEnd) {
+      return lineEnd + 1 +
+             static_cast<std::size_t>((buffer[lineEnd] == '\r') & (buffer[lineEnd + 1] == '\n'));
+    }
+
     const char* buffer_ = nullptr;
     const std::uint64_t* ends_ = nullptr;
     const std::uint64_t* separators_ = nullptr;

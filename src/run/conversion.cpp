@@ -335,6 +335,8 @@ std::vector<std::string> summaryRows(const ConversionOutcome& outcome, std::stri
   return rows;
 }
 
+namespace {
+
 std::string leftoverBeforeName(const ConversionOutcome& outcome, const DigitGrouping& grouping) {
   return outcome.leftoverCount > 1 ? groupedNumber(outcome.leftoverCount, grouping) + " files "
                                    : "";
@@ -344,6 +346,8 @@ std::string leftoverAfterName(const ConversionOutcome& outcome) {
   return outcome.leftoverCount > 1 ? " are left from earlier runs."
                                    : " is left from an earlier run.";
 }
+
+}  // namespace
 
 std::string leftoverNotice(const ConversionOutcome& outcome, std::string_view shownName,
                            const DigitGrouping& grouping) {

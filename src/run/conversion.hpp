@@ -12,8 +12,8 @@
 #include "files/file_api.hpp"
 #include "files/run_error.hpp"
 #include "readers/layout_guess.hpp"
-#include "text/grouped_number.hpp"
 #include "run/flagged_output.hpp"
+#include "text/grouped_number.hpp"
 
 namespace trevanox {
 
@@ -83,10 +83,8 @@ std::vector<std::string> summaryRows(const ConversionOutcome& outcome, std::stri
 // "NAMCODE.NMF.trevanox-Xy12Ab.tmp is left from an earlier run." or "3
 // files NAMCODE.NMF.trevanox-*.tmp are left from earlier runs.", said once
 // where the run found such files beside its list (and left them); empty
-// when it found none. The parts around the name, for a screen that
-// shortens it; the row from `column` for the screens.
-std::string leftoverBeforeName(const ConversionOutcome& outcome);
-std::string leftoverAfterName(const ConversionOutcome& outcome);
+// when it found none; the row from `column` for the screens, the name
+// shortened where needed.
 std::string leftoverNotice(const ConversionOutcome& outcome, std::string_view shownName,
                            const DigitGrouping& grouping = fixedGrouping());
 std::string leftoverRow(const ConversionOutcome& outcome, std::string_view shownName, int column);
