@@ -1,5 +1,7 @@
 #include "files/byte_scan.hpp"
 
+#include <type_traits>
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 // glibc's header is C: C++ under clang knows no _Bool, which is bool.
@@ -41,6 +43,24 @@ inline void markWindow(std::uint64_t crs, std::uint64_t lfs, std::uint64_t bytes
     separators[word] = bytes & (bytes >> 1 | static_cast<std::uint64_t>(nextIsSpace) << 63);
   } else {
     separators[word] = 0;
+  }
+}
+
+// Runs mark(std::integral_constant<Separator, S>{}) for the separator S
+// given: each marking loop is made once per separator, with no test of it
+// inside.
+template <class Mark>
+void forSeparator(Separator separator, Mark&& mark) {
+  switch (separator) {
+    case Separator::None:
+      mark(std::integral_constant<Separator, Separator::None>{});
+      break;
+    case Separator::Comma:
+      mark(std::integral_constant<Separator, Separator::Comma>{});
+      break;
+    case Separator::TwoSpaces:
+      mark(std::integral_constant<Separator, Separator::TwoSpaces>{});
+      break;
   }
 }
 
@@ -125,17 +145,8 @@ void markChunkScalar(const char* chunk, std::size_t length, Separator separator,
 void markChunkSse2(const char* chunk, std::size_t length, Separator separator, std::uint64_t* ends,
                    std::uint64_t* separators) {
 #if defined(__SSE2__)
-  switch (separator) {
-    case Separator::None:
-      markSse2<Separator::None>(chunk, length, ends, separators);
-      break;
-    case Separator::Comma:
-      markSse2<Separator::Comma>(chunk, length, ends, separators);
-      break;
-    case Separator::TwoSpaces:
-      markSse2<Separator::TwoSpaces>(chunk, length, ends, separators);
-      break;
-  }
+  forSeparator(separator,
+               [&](auto kind) { markSse2<kind.value>(chunk, length, ends, separators); });
   finishMarks(length, separator, ends, separators);
 #else
   markChunkScalar(chunk, length, separator, ends, separators);
@@ -175,17 +186,8 @@ __attribute__((target("avx2"))) void markAvx2(const char* chunk, std::size_t len
 
 void markChunkAvx2(const char* chunk, std::size_t length, Separator separator, std::uint64_t* ends,
                    std::uint64_t* separators) {
-  switch (separator) {
-    case Separator::None:
-      markAvx2<Separator::None>(chunk, length, ends, separators);
-      break;
-    case Separator::Comma:
-      markAvx2<Separator::Comma>(chunk, length, ends, separators);
-      break;
-    case Separator::TwoSpaces:
-      markAvx2<Separator::TwoSpaces>(chunk, length, ends, separators);
-      break;
-  }
+  forSeparator(separator,
+               [&](auto kind) { markAvx2<kind.value>(chunk, length, ends, separators); });
   finishMarks(length, separator, ends, separators);
 }
 
